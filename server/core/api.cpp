@@ -1,0 +1,192 @@
+#include "core/api.h"
+
+#include <httplib.h>
+
+#include <charconv>
+#include <chrono>
+#include <iostream>
+
+#include "core/clock.h"
+#include "core/crypto.h"
+#include "db/database.h"
+
+namespace kw {
+
+json userJson(const User& u) {
+    return {{"id", u.id}, {"email", u.email}, {"name", u.name ? json(*u.name) : json(nullptr)},
+            {"is_admin", u.isAdmin}};
+}
+
+namespace {
+
+struct TooDeep {};
+
+std::vector<std::string> splitRoute(const std::string& route) {
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char c : route) {
+        if (c == '/') {
+            parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    parts.push_back(cur);
+    return parts;
+}
+
+std::optional<int64_t> parseId(const std::string& s) {
+    if (s.empty() || s.size() > 18) return std::nullopt;
+    int64_t v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || p != s.data() + s.size() || v <= 0) return std::nullopt;
+    return v;
+}
+
+// Keeps log lines single and short whatever the caller put in the route.
+std::string printable(const std::string& s) {
+    std::string out;
+    for (char c : s.substr(0, 120)) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
+    return out;
+}
+
+std::optional<User> userForToken(db::Database& db, const std::string& token) {
+    if (token.empty()) return std::nullopt;
+    auto st = db.prepare(
+        "SELECT u.id, u.household_id, u.email, u.name, u.is_admin, t.id FROM auth_tokens t "
+        "JOIN users u ON u.id = t.user_id WHERE t.token_hash = ?");
+    st.bind(1, crypto::tokenDigest(token));
+    if (!st.step()) return std::nullopt;
+    User u;
+    u.id = st.i64(0);
+    u.householdId = st.i64(1);
+    u.email = st.text(2);
+    u.name = st.optText(3);
+    if (u.name && u.name->empty()) u.name.reset();
+    u.isAdmin = st.i64(4) != 0;
+    u.tokenId = st.i64(5);
+    db.run("UPDATE auth_tokens SET last_used_at = ? WHERE id = ?", {nowStamp(), u.tokenId});
+    return u;
+}
+
+std::string bearerToken(const httplib::Request& http) {
+    auto h = http.get_header_value("Authorization");
+    if (h.size() < 7) return {};
+    std::string scheme = h.substr(0, 7);
+    for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (scheme != "bearer ") return {};
+    auto token = h.substr(7);
+    auto b = token.find_first_not_of(' ');
+    auto e = token.find_last_not_of(' ');
+    if (b == std::string::npos) return {};
+    return token.substr(b, e - b + 1);
+}
+
+}  // namespace
+
+std::optional<json> parseJson(const std::string& text) {
+    constexpr int kMaxDepth = 64;
+    json::parser_callback_t cb = [](int depth, json::parse_event_t, json&) {
+        if (depth > kMaxDepth) throw TooDeep{};
+        return true;
+    };
+    try {
+        auto j = json::parse(text, cb, false);
+        if (j.is_discarded()) return std::nullopt;
+        return j;
+    } catch (const TooDeep&) {
+        return std::nullopt;
+    }
+}
+
+const json& Request::body() {
+    if (!body_) {
+        bool blank = http.body.find_first_not_of(" \t\r\n") == std::string::npos;
+        if (blank) {
+            body_ = json::object();
+        } else {
+            auto parsed = parseJson(http.body);
+            if (!parsed) throw ApiError(400, "The request body is not valid JSON.");
+            if (!parsed->is_object()) throw ApiError(400, "The request body must be a JSON object.");
+            body_ = std::move(*parsed);
+        }
+    }
+    return *body_;
+}
+
+std::optional<std::string> Request::query(const std::string& name) const {
+    if (!http.has_param(name.c_str())) return std::nullopt;
+    return http.get_param_value(name.c_str());
+}
+
+std::string Request::ip() const { return http.remote_addr; }
+
+void Router::add(std::string method, std::string pattern, Access access, Handler handler) {
+    routes_.push_back({std::move(method), splitRoute(pattern), access, std::move(handler)});
+}
+
+Router::Answer Router::dispatch(const httplib::Request& http, db::Database& db, const ServerConfig& config) {
+    auto started = std::chrono::steady_clock::now();
+    std::string route = http.has_param("r") ? http.get_param_value("r") : std::string();
+    Answer answer{200, json::object()};
+    std::lock_guard lock(mutex_);
+    try {
+        auto parts = splitRoute(route);
+        const Route* found = nullptr;
+        bool otherMethod = false;
+        std::vector<int64_t> ids;
+        for (const auto& r : routes_) {
+            if (r.segments.size() != parts.size()) continue;
+            std::vector<int64_t> captured;
+            bool match = true;
+            for (size_t i = 0; i < parts.size() && match; ++i) {
+                if (r.segments[i] == ":id") {
+                    auto id = parseId(parts[i]);
+                    if (id)
+                        captured.push_back(*id);
+                    else
+                        match = false;
+                } else {
+                    match = r.segments[i] == parts[i];
+                }
+            }
+            if (!match) continue;
+            if (r.method != http.method) {
+                otherMethod = true;
+                continue;
+            }
+            found = &r;
+            ids = std::move(captured);
+            break;
+        }
+        if (!found) {
+            if (otherMethod) throw ApiError(405, "That action is not supported here.");
+            throw ApiError(404, "Unknown route.");
+        }
+        Request req(http, db, config);
+        req.ids = std::move(ids);
+        if (found->access != Access::Public) {
+            req.user = userForToken(db, bearerToken(http));
+            if (!req.user) throw ApiError(401, "Not logged in.");
+            if (found->access == Access::Admin && !req.user->isAdmin)
+                throw ApiError(403, "Only an administrator can do that.");
+        }
+        answer.body = found->handler(req);
+        if (!answer.body.is_object()) answer.body = json::object();
+    } catch (const ApiError& e) {
+        answer.status = e.status;
+        answer.body = e.flags.is_object() ? e.flags : json::object();
+        answer.body["error"] = e.what();
+    } catch (const std::exception& e) {
+        std::cerr << "error in " << printable(route) << ": " << e.what() << std::endl;
+        answer.status = 500;
+        answer.body = {{"error", "Something went wrong on the server."}};
+    }
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    std::cerr << http.method << ' ' << printable(route) << " -> " << answer.status << " (" << ms.count() << " ms)"
+              << std::endl;
+    return answer;
+}
+
+}  // namespace kw

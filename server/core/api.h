@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace httplib {
+struct Request;
+}
+
+namespace kw {
+
+using json = nlohmann::json;
+
+namespace db {
+class Database;
+}
+
+// An answer with an HTTP status outside 2xx: {"error": message, ...flags}.
+struct ApiError : std::runtime_error {
+    ApiError(int status, std::string message, json flags = json::object())
+        : std::runtime_error(message), status(status), flags(std::move(flags)) {}
+    int status;
+    json flags;
+};
+
+[[noreturn]] inline void notFound(const std::string& what) { throw ApiError(404, what + " not found."); }
+[[noreturn]] inline void badRequest(const std::string& why) { throw ApiError(400, why); }
+
+struct User {
+    int64_t id = 0;
+    int64_t householdId = 0;
+    std::string email;
+    std::optional<std::string> name;
+    bool isAdmin = false;
+    int64_t tokenId = 0;
+};
+
+json userJson(const User& u);
+
+struct ServerConfig {
+    std::optional<json> update;  // what "app/version" offers, from --update-json
+};
+
+class Request {
+public:
+    Request(const httplib::Request& http, db::Database& db, const ServerConfig& config)
+        : http(http), db(db), config(config) {}
+
+    const httplib::Request& http;
+    db::Database& db;
+    const ServerConfig& config;
+    std::vector<int64_t> ids;  // the numeric parts of the route, in order
+    std::optional<User> user;
+
+    // The JSON body as an object; an empty body reads as {}. Anything else is a 400.
+    const json& body();
+    std::optional<std::string> query(const std::string& name) const;
+    std::string ip() const;
+    const User& me() const { return *user; }
+
+private:
+    std::optional<json> body_;
+};
+
+enum class Access { Public, Member, Admin };
+
+using Handler = std::function<json(Request&)>;
+
+class Router {
+public:
+    void add(std::string method, std::string pattern, Access access, Handler handler);
+
+    struct Answer {
+        int status;
+        json body;
+    };
+    Answer dispatch(const httplib::Request& http, db::Database& db, const ServerConfig& config);
+
+private:
+    struct Route {
+        std::string method;
+        std::vector<std::string> segments;
+        Access access;
+        Handler handler;
+    };
+    std::vector<Route> routes_;
+    std::mutex mutex_;  // one request at a time against the one SQLite connection
+};
+
+// Parses text as JSON, refusing documents nested deeper than a sane limit.
+std::optional<json> parseJson(const std::string& text);
+
+}  // namespace kw

@@ -1,0 +1,223 @@
+#include "db/schema.h"
+
+#include "db/database.h"
+
+namespace kw::db {
+
+namespace {
+
+constexpr const char* kVersion1 = R"SQL(
+CREATE TABLE settings (
+  key   TEXT PRIMARY KEY,
+  value TEXT
+);
+
+CREATE TABLE households (
+  id          INTEGER PRIMARY KEY,
+  name        TEXT NOT NULL,
+  owner_id    INTEGER,
+  invite_code TEXT,
+  created_at  TEXT NOT NULL
+);
+
+CREATE TABLE users (
+  id            INTEGER PRIMARY KEY,
+  household_id  INTEGER NOT NULL REFERENCES households(id),
+  email         TEXT NOT NULL UNIQUE COLLATE NOCASE,
+  name          TEXT,
+  password_hash TEXT NOT NULL,
+  is_admin      INTEGER NOT NULL DEFAULT 0,
+  totp_secret   TEXT,
+  created_at    TEXT NOT NULL
+);
+
+CREATE TABLE recovery_codes (
+  id        INTEGER PRIMARY KEY,
+  user_id   INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  code_hash TEXT NOT NULL,
+  used_at   TEXT
+);
+
+CREATE TABLE auth_tokens (
+  id           INTEGER PRIMARY KEY,
+  user_id      INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  token_hash   TEXT NOT NULL UNIQUE,
+  device       TEXT,
+  created_at   TEXT NOT NULL,
+  last_used_at TEXT
+);
+
+CREATE TABLE app_logs (
+  id         INTEGER PRIMARY KEY,
+  ts         TEXT NOT NULL,
+  client_ts  TEXT,
+  level      TEXT NOT NULL,
+  source     TEXT NOT NULL,
+  tag        TEXT NOT NULL,
+  message    TEXT NOT NULL,
+  details    TEXT,
+  user_id    INTEGER,
+  version    TEXT NOT NULL DEFAULT '',
+  platform   TEXT NOT NULL DEFAULT '',
+  device     TEXT NOT NULL DEFAULT '',
+  ip         TEXT NOT NULL DEFAULT '',
+  request    TEXT NOT NULL DEFAULT ''
+);
+
+CREATE TABLE recipes (
+  id           INTEGER PRIMARY KEY,
+  household_id INTEGER NOT NULL REFERENCES households(id),
+  title        TEXT NOT NULL,
+  source_url   TEXT,
+  source_host  TEXT,
+  image_url    TEXT,
+  description  TEXT,
+  yield_text   TEXT,
+  servings     REAL,
+  prep_min     INTEGER,
+  cook_min     INTEGER,
+  total_min    INTEGER,
+  extra        TEXT NOT NULL DEFAULT '{}',
+  notes        TEXT,
+  is_favorite  INTEGER NOT NULL DEFAULT 0,
+  course       TEXT,
+  course_set   INTEGER NOT NULL DEFAULT 0,
+  nutrition    TEXT,
+  created_by   INTEGER,
+  created_at   TEXT NOT NULL,
+  updated_at   TEXT NOT NULL
+);
+CREATE INDEX recipes_household ON recipes(household_id);
+
+CREATE TABLE ingredients (
+  id        INTEGER PRIMARY KEY,
+  recipe_id INTEGER NOT NULL REFERENCES recipes(id) ON DELETE CASCADE,
+  position  INTEGER NOT NULL,
+  raw       TEXT NOT NULL,
+  item      TEXT NOT NULL,
+  qty       REAL,
+  qty_high  REAL,
+  unit      TEXT,
+  note      TEXT,
+  section   TEXT
+);
+CREATE INDEX ingredients_recipe ON ingredients(recipe_id, position);
+
+CREATE TABLE steps (
+  id        INTEGER PRIMARY KEY,
+  recipe_id INTEGER NOT NULL REFERENCES recipes(id) ON DELETE CASCADE,
+  position  INTEGER NOT NULL,
+  text      TEXT NOT NULL,
+  section   TEXT
+);
+CREATE INDEX steps_recipe ON steps(recipe_id, position);
+
+CREATE TABLE recipe_tags (
+  recipe_id INTEGER NOT NULL REFERENCES recipes(id) ON DELETE CASCADE,
+  tag       TEXT NOT NULL,
+  PRIMARY KEY (recipe_id, tag)
+);
+
+CREATE TABLE collections (
+  id           INTEGER PRIMARY KEY,
+  household_id INTEGER NOT NULL REFERENCES households(id),
+  name         TEXT NOT NULL,
+  description  TEXT,
+  created_at   TEXT NOT NULL
+);
+
+CREATE TABLE collection_recipes (
+  collection_id INTEGER NOT NULL REFERENCES collections(id) ON DELETE CASCADE,
+  recipe_id     INTEGER NOT NULL REFERENCES recipes(id) ON DELETE CASCADE,
+  added_at      TEXT NOT NULL,
+  PRIMARY KEY (collection_id, recipe_id)
+);
+
+CREATE TABLE recipe_versions (
+  id               INTEGER PRIMARY KEY,
+  recipe_id        INTEGER NOT NULL REFERENCES recipes(id) ON DELETE CASCADE,
+  label            TEXT NOT NULL,
+  created_at       TEXT NOT NULL,
+  title            TEXT NOT NULL,
+  ingredient_count INTEGER NOT NULL,
+  step_count       INTEGER NOT NULL,
+  snapshot         TEXT NOT NULL
+);
+
+-- One row per time a recipe was made; the recipe's count, rating and last day are summed from here.
+CREATE TABLE cook_log (
+  id         INTEGER PRIMARY KEY,
+  recipe_id  INTEGER NOT NULL REFERENCES recipes(id) ON DELETE CASCADE,
+  user_id    INTEGER,
+  cooked_at  TEXT NOT NULL,
+  rating     INTEGER,
+  note       TEXT,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX cook_log_recipe ON cook_log(recipe_id);
+
+CREATE VIEW recipe_stats AS
+  SELECT recipe_id, COUNT(*) AS cooked_count, AVG(rating) AS rating, MAX(cooked_at) AS last_cooked
+  FROM cook_log GROUP BY recipe_id;
+
+CREATE TABLE activity (
+  id           INTEGER PRIMARY KEY,
+  household_id INTEGER NOT NULL,
+  user_id      INTEGER,
+  kind         TEXT NOT NULL,
+  ref_id       INTEGER,
+  title        TEXT NOT NULL DEFAULT '',
+  detail       TEXT,
+  created_at   TEXT NOT NULL
+);
+CREATE INDEX activity_household ON activity(household_id, created_at);
+
+CREATE TABLE pantry_items (
+  id           INTEGER PRIMARY KEY,
+  household_id INTEGER NOT NULL REFERENCES households(id),
+  name         TEXT NOT NULL,
+  created_at   TEXT NOT NULL
+);
+
+CREATE TABLE hub_users (
+  user_id      INTEGER PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+  handle       TEXT NOT NULL UNIQUE COLLATE NOCASE,
+  feed_seen_at TEXT
+);
+
+CREATE TABLE hub_shares (
+  id           INTEGER PRIMARY KEY,
+  recipe_id    INTEGER REFERENCES recipes(id) ON DELETE SET NULL,
+  user_id      INTEGER NOT NULL,
+  handle       TEXT NOT NULL,
+  title        TEXT NOT NULL,
+  course       TEXT NOT NULL DEFAULT 'main',
+  image        TEXT,
+  downloads    INTEGER NOT NULL DEFAULT 0,
+  cooks        INTEGER NOT NULL DEFAULT 0,
+  rating       REAL,
+  rating_count INTEGER NOT NULL DEFAULT 0,
+  shared_at    TEXT NOT NULL
+);
+
+CREATE TABLE hub_subscriptions (
+  user_id    INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  handle     TEXT NOT NULL COLLATE NOCASE,
+  created_at TEXT NOT NULL,
+  PRIMARY KEY (user_id, handle)
+);
+)SQL";
+
+}  // namespace
+
+void migrate(Database& db) {
+    auto version = db.scalarInt("PRAGMA user_version").value_or(0);
+    if (version < 1) {
+        Transaction tx(db);
+        db.exec(kVersion1);
+        db.exec("PRAGMA user_version = 1");
+        tx.commit();
+    }
+}
+
+}  // namespace kw::db

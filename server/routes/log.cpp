@@ -1,0 +1,56 @@
+// log: the program's own diagnostic records, kept for administrators.
+#include "core/api.h"
+#include "core/clock.h"
+#include "core/json_util.h"
+#include "db/database.h"
+#include "routes/routes.h"
+
+namespace kw {
+
+namespace {
+
+std::string clip(const std::string& s, size_t n) { return s.size() > n ? s.substr(0, n) : s; }
+
+std::string levelOf(const json& entry) {
+    auto level = readText(entry, "level").value_or("info");
+    if (level == "debug" || level == "info" || level == "warn" || level == "error") return level;
+    return "info";
+}
+
+json logSend(Request& req) {
+    const auto& body = req.body();
+    auto entries = body.find("entries");
+    if (entries == body.end() || !entries->is_array()) badRequest("\"entries\" must be a list.");
+    auto source = clip(trim(readText(body, "source").value_or("app")), 20);
+    if (source.empty()) source = "app";
+    auto version = clip(readText(body, "version").value_or(""), 80);
+    auto platform = clip(readText(body, "platform").value_or(""), 200);
+    auto device = clip(readText(body, "device").value_or(""), 200);
+
+    db::Transaction tx(req.db);
+    auto st = req.db.prepare(
+        "INSERT INTO app_logs (ts, client_ts, level, source, tag, message, details, user_id, version, platform, "
+        "device, ip, request) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    int stored = 0;
+    for (const auto& e : *entries) {
+        if (!e.is_object()) continue;
+        std::optional<std::string> details;
+        if (auto d = e.find("details"); d != e.end() && d->is_object())
+            details = d->dump(-1, ' ', false, json::error_handler_t::replace);
+        st.reset();
+        st.bindAll({nowStamp(), db::opt(readOptText(e, "ts")), levelOf(e), source,
+                    clip(readText(e, "tag").value_or(""), 40), clip(readText(e, "message").value_or(""), 2000),
+                    db::opt(details), req.me().id, version, platform, device, req.ip(), std::string()});
+        while (st.step()) {
+        }
+        ++stored;
+    }
+    tx.commit();
+    return {{"stored", stored}};
+}
+
+}  // namespace
+
+void addLogRoutes(Router& router) { router.add("POST", "log", Access::Member, logSend); }
+
+}  // namespace kw

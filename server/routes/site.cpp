@@ -1,0 +1,53 @@
+// site (public design defaults) and admin/design.
+#include <cctype>
+
+#include "core/api.h"
+#include "core/json_util.h"
+#include "db/database.h"
+#include "routes/routes.h"
+#include "store/settings.h"
+
+namespace kw {
+
+namespace {
+
+json siteAnswer(db::Database& db) {
+    auto design = settings::get(db, "design");
+    auto appSetting = settings::get(db, "app_design");
+    // "site" means the apps follow the public pages' design.
+    std::optional<std::string> appDesign = appSetting;
+    if (appSetting && *appSetting == "site") appDesign = design;
+    return {{"app_design", orNull(appDesign)}, {"design", orNull(design)}, {"app_setting", orNull(appSetting)}};
+}
+
+bool isDesignId(const std::string& s) {
+    if (s.empty() || s.size() > 40) return false;
+    for (char c : s)
+        if (!(std::islower(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) ||
+              c == '-' || c == '_'))
+            return false;
+    return true;
+}
+
+json site(Request& req) { return siteAnswer(req.db); }
+
+json setDesign(Request& req) {
+    const auto& body = req.body();
+    auto site = readOptText(body, "site");
+    auto app = readOptText(body, "app");
+    if (!site && !app) badRequest("Say which design to set: \"site\" or \"app\".");
+    if (site && !isDesignId(*site)) badRequest("Unknown design.");
+    if (app && !isDesignId(*app)) badRequest("Unknown design.");
+    if (site) settings::set(req.db, "design", *site);
+    if (app) settings::set(req.db, "app_design", *app);
+    return siteAnswer(req.db);
+}
+
+}  // namespace
+
+void addSiteRoutes(Router& router) {
+    router.add("GET", "site", Access::Public, site);
+    router.add("POST", "admin/design", Access::Admin, setDesign);
+}
+
+}  // namespace kw

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kw::db {
+class Database;
+}
+
+namespace kw::seed {
+
+struct DemoOptions {
+    std::string password = "kettlewise";
+    std::string totpSecret = "JBSWY3DPEHPK3PXP";
+};
+
+struct DemoAccounts {
+    std::string household;
+    std::string admin, member, twoFactor;
+    std::string otherHousehold, otherUser;
+    std::vector<std::string> recoveryCodes;
+};
+
+// Seeds the demo households when the database has no users yet; returns false when it had some.
+bool seedDemo(db::Database& db, const DemoOptions& options, DemoAccounts& out);
+
+// The demo household's recipes, cookbooks and cook log; called by seedDemo.
+void seedDemoRecipes(db::Database& db, long long householdId, long long adaId, long long miloId, long long tessId);
+void seedOtherHouseRecipes(db::Database& db, long long householdId, long long olgaId);
+
+}  // namespace kw::seed

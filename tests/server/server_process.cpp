@@ -1,0 +1,131 @@
+#include "server_process.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+ServerProcess::ServerProcess(std::vector<std::string> extraArgs) {
+    char tmpl[] = "/tmp/kw-server-test-XXXXXX";
+    if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
+    dir_ = tmpl;
+
+    int out[2];
+    if (pipe(out) != 0) throw std::runtime_error("pipe failed");
+    std::vector<std::string> args = {KW_SERVER_BINARY, "--port", "0", "--db", dir_ + "/kw.sqlite"};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+
+    pid_ = fork();
+    if (pid_ == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        // Keep the request log out of the test output.
+        if (!std::getenv("KW_SERVER_TEST_LOG")) freopen("/dev/null", "w", stderr);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    FILE* f = fdopen(out[0], "r");
+    char buf[1024];
+    const std::string marker = "kettlewise-server listening on http://127.0.0.1:";
+    while (fgets(buf, sizeof buf, f)) {
+        std::string line(buf);
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        lines_.push_back(line);
+        if (line.rfind(marker, 0) == 0) {
+            port_ = std::atoi(line.c_str() + marker.size());
+            break;
+        }
+    }
+    fclose(f);  // the server's later output goes nowhere, which is fine: it only prints once
+    if (port_ <= 0) throw std::runtime_error("kettlewise-server did not start");
+}
+
+ServerProcess::~ServerProcess() {
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+namespace {
+std::string encode(const std::string& s) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || c == '/') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+}  // namespace
+
+Api::Api(int port, std::string token) : port_(port), token_(std::move(token)) {}
+
+std::string Api::path(const std::string& route, const std::map<std::string, std::string>& query) const {
+    std::string p = "/api/index.php?r=" + encode(route);
+    for (const auto& [k, v] : query) p += "&" + k + "=" + encode(v);
+    return p;
+}
+
+namespace {
+Reply toReply(const httplib::Result& res) {
+    Reply r;
+    if (!res) return r;
+    r.status = res->status;
+    r.body = json::parse(res->body, nullptr, false);
+    return r;
+}
+}  // namespace
+
+Reply Api::raw(const std::string& method, const std::string& route, const std::string& body) {
+    httplib::Client cli("127.0.0.1", port_);
+    cli.set_read_timeout(10, 0);
+    httplib::Headers headers;
+    if (!token_.empty()) headers.emplace("Authorization", "Bearer " + token_);
+    auto p = path(route, {});
+    if (method == "GET") return toReply(cli.Get(p, headers));
+    if (method == "DELETE") return toReply(cli.Delete(p, headers, body, "application/json"));
+    if (method == "PATCH") return toReply(cli.Patch(p, headers, body, "application/json"));
+    if (method == "PUT") return toReply(cli.Put(p, headers, body, "application/json"));
+    return toReply(cli.Post(p, headers, body, "application/json"));
+}
+
+Reply Api::get(const std::string& route, const std::map<std::string, std::string>& query) {
+    httplib::Client cli("127.0.0.1", port_);
+    cli.set_read_timeout(10, 0);
+    httplib::Headers headers;
+    if (!token_.empty()) headers.emplace("Authorization", "Bearer " + token_);
+    return toReply(cli.Get(path(route, query), headers));
+}
+
+Reply Api::post(const std::string& route, const json& body) { return raw("POST", route, body.dump()); }
+Reply Api::patch(const std::string& route, const json& body) { return raw("PATCH", route, body.dump()); }
+Reply Api::del(const std::string& route) { return raw("DELETE", route, ""); }
+
+Api Api::login(int port, const std::string& email, const std::string& password) {
+    Api anon(port);
+    auto r = anon.post("auth/login", {{"email", email}, {"password", password}, {"device", "test"}});
+    EXPECT_EQ(r.status, 200) << r.body.dump();
+    std::string token = r.isObject() && r.body.contains("token") ? r.body["token"].get<std::string>() : "";
+    EXPECT_FALSE(token.empty());
+    return Api(port, token);
+}
