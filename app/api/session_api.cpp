@@ -1,0 +1,51 @@
+#include "session_api.h"
+
+#include "models/json_read.h"
+
+namespace api {
+
+QCoro::Task<SiteInfo> site(std::shared_ptr<ApiClient> client)
+{
+    const QJsonObject o = co_await client->call(QStringLiteral("GET"), QStringLiteral("site"));
+    SiteInfo s;
+    s.design = json::optText(o.value(QStringLiteral("design")));
+    const QJsonValue appDesign = o.value(QStringLiteral("app_design"));
+    s.appDesign = appDesign.isUndefined() ? s.design : json::optText(appDesign);
+    s.appSetting = json::optText(o.value(QStringLiteral("app_setting")));
+    co_return s;
+}
+
+QCoro::Task<std::optional<AppUser>> me(std::shared_ptr<ApiClient> client)
+{
+    const QJsonObject o = co_await client->call(QStringLiteral("GET"), QStringLiteral("me"));
+    const QJsonValue u = o.value(QStringLiteral("user"));
+    if (!u.isObject())
+        co_return std::nullopt;
+    co_return AppUser::fromJson(u.toObject());
+}
+
+QCoro::Task<LoginResult> login(std::shared_ptr<ApiClient> client, QString email, QString password,
+                               QString device, std::optional<QString> code)
+{
+    QJsonObject body{
+        {QStringLiteral("email"), email},
+        {QStringLiteral("password"), password},
+        {QStringLiteral("device"), device},
+    };
+    if (code)
+        body.insert(QStringLiteral("code"), *code);
+    const QJsonObject o = co_await client->call(QStringLiteral("POST"), QStringLiteral("auth/login"), body);
+    LoginResult r;
+    r.token = json::text(o.value(QStringLiteral("token")));
+    const QJsonValue u = o.value(QStringLiteral("user"));
+    if (u.isObject())
+        r.user = AppUser::fromJson(u.toObject());
+    co_return r;
+}
+
+QCoro::Task<void> logout(std::shared_ptr<ApiClient> client)
+{
+    co_await client->call(QStringLiteral("POST"), QStringLiteral("auth/logout"));
+}
+
+} // namespace api

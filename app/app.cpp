@@ -1,0 +1,183 @@
+#include "app.h"
+
+#include "api/session_api.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <QQmlContext>
+#include <QQuickStyle>
+#include <QQuickView>
+#include <QQuickWindow>
+#include <QTimer>
+
+namespace {
+QPointer<AppState> g_instance;
+}
+
+AppState::AppState(PlatformServices services, SessionConfig sessionConfig, QObject *parent)
+    : QObject(parent), m_services(std::move(services)),
+      m_session(new SessionNotifier(m_services.preferences, m_services.secrets, std::move(sessionConfig), this)),
+      m_toasts(new ToastController(this))
+{
+    connect(m_session, &SessionNotifier::changed, this, &AppState::rebuildClient);
+}
+
+AppState::~AppState()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+AppState *AppState::instance() { return g_instance; }
+void AppState::setInstance(AppState *s) { g_instance = s; }
+
+AppState *AppState::create(QQmlEngine *, QJSEngine *engine)
+{
+    AppState *s = g_instance;
+    Q_ASSERT(s);
+    engine->setObjectOwnership(s, QJSEngine::CppOwnership);
+    return s;
+}
+
+bool AppState::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
+        setSystemDark(kettlewise::desktopPrefersDark());
+    return QObject::eventFilter(watched, event);
+}
+
+void AppState::setSystemDark(bool dark)
+{
+    if (dark == m_systemDark)
+        return;
+    m_systemDark = dark;
+    emit systemDarkChanged();
+}
+
+void AppState::rebuildClient()
+{
+    const Session &s = m_session->state();
+    // Every new session value means a new client, and holders that depend on it reload.
+    if (s == m_clientSession && (m_client != nullptr) == s.isLoggedIn())
+        return;
+    m_clientSession = s;
+    m_client = s.isLoggedIn() ? ApiClient::create(s.serverUrl, *s.token) : nullptr;
+    emit apiClientChanged();
+}
+
+QCoro::Task<void> AppState::restore()
+{
+    QPointer<AppState> self(this);
+    co_await m_session->restore();
+    if (!self)
+        co_return;
+    // The app lock, design and app log restore here once they exist, in that order.
+}
+
+void AppState::signOut()
+{
+    if (m_signingOut)
+        return;
+    m_signingOut = true;
+    emit signingOutChanged();
+    [](QPointer<AppState> self, std::shared_ptr<ApiClient> client) -> QCoro::Task<void> {
+        if (client) {
+            try {
+                co_await api::logout(client);
+            } catch (...) {
+                // Sign-out goes on whatever the server says.
+            }
+        }
+        if (!self)
+            co_return;
+        try {
+            co_await self->m_session->signOut();
+        } catch (const std::exception &e) {
+            if (self)
+                self->m_toasts->show(QString::fromUtf8(e.what()));
+        }
+        if (self) {
+            self->m_signingOut = false;
+            emit self->signingOutChanged();
+        }
+    }(QPointer<AppState>(this), m_client);
+}
+
+KettlewiseApp::KettlewiseApp(AppState *state, QQuickWindow *window, QObject *parent)
+    : QObject(parent), m_state(state), m_window(window)
+{
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, &KettlewiseApp::recompute);
+    if (window)
+        connect(window, &QWindow::visibilityChanged, this, &KettlewiseApp::recompute);
+}
+
+void KettlewiseApp::recompute()
+{
+    const auto visibility = m_window ? m_window->visibility() : QWindow::Hidden;
+    setLifecycle(lifecycleFor(QGuiApplication::applicationState(), visibility));
+}
+
+void KettlewiseApp::setLifecycle(LifecycleState s)
+{
+    if (s == m_lifecycle)
+        return;
+    m_lifecycle = s;
+    switch (s) {
+    case LifecycleState::Resumed:
+        // App lock onResumed, app log flush, update check and design refresh join here.
+        emit m_state->resumed();
+        break;
+    case LifecycleState::Hidden:
+    case LifecycleState::Paused:
+        // App lock onPaused and the app log's send-then-save join here.
+        emit m_state->paused();
+        break;
+    case LifecycleState::Inactive:
+    case LifecycleState::Detached:
+        break;
+    }
+    emit lifecycleChanged(s);
+}
+
+namespace kettlewise {
+
+bool desktopPrefersDark()
+{
+    const QPalette p = QGuiApplication::palette();
+    return p.color(QPalette::Window).lightness() < p.color(QPalette::WindowText).lightness();
+}
+
+void start(QQuickView *view, const QStringList &args, PlatformServices services, std::function<void(bool)> done)
+{
+    Q_UNUSED(args); // the app defines no options
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+
+    auto *state = new AppState(std::move(services), SessionConfig::fromBuild(), view);
+    AppState::setInstance(state);
+    state->setSystemDark(desktopPrefersDark());
+    qApp->installEventFilter(state);
+
+    [](QPointer<QQuickView> view, QPointer<AppState> state, std::function<void(bool)> done) -> QCoro::Task<void> {
+        try {
+            co_await state->restore();
+        } catch (const std::exception &e) {
+            qWarning("start-up restore failed: %s", e.what());
+        }
+        if (!view || !state) {
+            done(false);
+            co_return;
+        }
+        view->engine()->addImportPath(QStringLiteral("qrc:/"));
+        view->setSource(QUrl(QStringLiteral("qrc:/Kettlewise/Main.qml")));
+        if (view->status() != QQuickView::Ready || !view->rootObject()) {
+            for (const auto &err : view->errors())
+                qCritical("%s", qPrintable(err.toString()));
+            done(false);
+            co_return;
+        }
+        new KettlewiseApp(state, view, state);
+        done(true);
+    }(QPointer<QQuickView>(view), QPointer<AppState>(state), std::move(done));
+}
+
+} // namespace kettlewise

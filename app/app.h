@@ -1,0 +1,110 @@
+#pragma once
+
+#include "api/api_client.h"
+#include "core/lifecycle.h"
+#include "core/platform.h"
+#include "core/session.h"
+#include "util/toasts.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QStringList>
+#include <memory>
+
+class QQuickWindow;
+class QQuickView;
+
+// The one state container: every state holder of the process, created lazily, reached from here.
+class AppState : public QObject
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(App)
+    QML_SINGLETON
+    Q_PROPERTY(SessionNotifier *session READ session CONSTANT)
+    Q_PROPERTY(ToastController *toasts READ toasts CONSTANT)
+    Q_PROPERTY(bool systemDark READ systemDark NOTIFY systemDarkChanged)
+    Q_PROPERTY(bool signingOut READ signingOut NOTIFY signingOutChanged)
+
+public:
+    AppState(PlatformServices services, SessionConfig sessionConfig = SessionConfig::fromBuild(),
+             QObject *parent = nullptr);
+    ~AppState() override;
+
+    // The instance QML sees as the App singleton.
+    static AppState *instance();
+    static void setInstance(AppState *s);
+    static AppState *create(QQmlEngine *, QJSEngine *);
+
+    const PlatformServices &platform() const { return m_services; }
+    SessionNotifier *session() const { return m_session; }
+    ToastController *toasts() const { return m_toasts; }
+
+    // The client of the current session, or none while nobody is signed in.
+    std::shared_ptr<ApiClient> apiClient() const { return m_client; }
+
+    bool systemDark() const { return m_systemDark; }
+    void setSystemDark(bool dark);
+    bool signingOut() const { return m_signingOut; }
+
+    // Start-up restores, in order; the frame is shown afterwards.
+    QCoro::Task<void> restore();
+
+    // Logout on the server (failure ignored), then the local sign-out.
+    Q_INVOKABLE void signOut();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+signals:
+    void apiClientChanged();
+    void systemDarkChanged();
+    void signingOutChanged();
+    void resumed();
+    void paused();
+
+private:
+    void rebuildClient();
+
+    PlatformServices m_services;
+    SessionNotifier *m_session;
+    ToastController *m_toasts;
+    std::shared_ptr<ApiClient> m_client;
+    Session m_clientSession;
+    bool m_systemDark = false;
+    bool m_signingOut = false;
+};
+
+// The root application object: lives as long as the window and maps its lifecycle.
+class KettlewiseApp : public QObject
+{
+    Q_OBJECT
+public:
+    KettlewiseApp(AppState *state, QQuickWindow *window, QObject *parent = nullptr);
+
+    LifecycleState lifecycle() const { return m_lifecycle; }
+    // Runs the actions of a lifecycle change; public so that tests can drive it.
+    void setLifecycle(LifecycleState s);
+
+signals:
+    void lifecycleChanged(LifecycleState s);
+
+private:
+    void recompute();
+
+    AppState *m_state;
+    QPointer<QQuickWindow> m_window;
+    LifecycleState m_lifecycle = LifecycleState::Inactive;
+};
+
+namespace kettlewise {
+
+// Follows the desktop's light or dark setting where the platform tells it.
+bool desktopPrefersDark();
+
+// The app's entry: restores state and loads the application frame into the host's view.
+// Calls done(true) once the frame is loaded, done(false) when it cannot be created.
+void start(QQuickView *view, const QStringList &args, PlatformServices services,
+           std::function<void(bool)> done);
+
+} // namespace kettlewise

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+// The platform services the app reaches only through these interfaces. The host registers the
+// desktop implementations; tests register their own.
+
+class PreferenceStore
+{
+public:
+    virtual ~PreferenceStore() = default;
+    virtual std::optional<QVariant> value(const QString &key) const = 0;
+    virtual void setValue(const QString &key, const QVariant &value) = 0;
+    virtual void remove(const QString &key) = 0;
+};
+
+// Protected storage for secrets. When the platform has none, implementations keep secrets in
+// memory for the run and never write them in the clear.
+class SecretStorage
+{
+public:
+    virtual ~SecretStorage() = default;
+    virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
+    virtual QCoro::Task<void> write(QString key, QString value) = 0;
+    virtual QCoro::Task<void> remove(QString key) = 0;
+};
+
+class FileSelection
+{
+public:
+    virtual ~FileSelection() = default;
+    // Returns chosen local paths; empty when the user cancelled.
+    virtual QCoro::Task<QStringList> pickFiles(QString title, QStringList extensions, bool multiple) = 0;
+};
+
+class TextToSpeech
+{
+public:
+    virtual ~TextToSpeech() = default;
+    virtual bool available() const = 0;
+    virtual void setLanguage(const QString &bcp47) = 0;
+    virtual void setRate(double rate) = 0;   // -1 .. 1
+    virtual void setPitch(double pitch) = 0; // -1 .. 1
+    virtual void speak(const QString &text, std::function<void()> onDone) = 0;
+    virtual void stop() = 0;
+};
+
+class DeviceAuthentication
+{
+public:
+    virtual ~DeviceAuthentication() = default;
+    virtual bool available() const = 0;
+    virtual QCoro::Task<bool> authenticate(QString reason) = 0;
+};
+
+class Printing
+{
+public:
+    virtual ~Printing() = default;
+    virtual QCoro::Task<bool> printPdf(QByteArray pdf, QString jobName) = 0;
+};
+
+class Sharing
+{
+public:
+    virtual ~Sharing() = default;
+    virtual QCoro::Task<void> shareText(QString text, QString subject) = 0;
+    virtual QCoro::Task<void> shareFile(QString path, QString mimeType) = 0;
+};
+
+class SpeechRecognition
+{
+public:
+    virtual ~SpeechRecognition() = default;
+    virtual bool available() const = 0;
+};
+
+class UrlOpener
+{
+public:
+    virtual ~UrlOpener() = default;
+    virtual bool openUrl(const QUrl &url) = 0;
+};
+
+class Clipboard
+{
+public:
+    virtual ~Clipboard() = default;
+    virtual void setText(const QString &text) = 0;
+    virtual QString text() const = 0;
+};
+
+class KeepAwake
+{
+public:
+    virtual ~KeepAwake() = default;
+    virtual void setKeepAwake(bool on) = 0;
+};
+
+// The services of one process, registered by the host in its fixed order.
+struct PlatformServices
+{
+    std::shared_ptr<FileSelection> fileSelection;
+    std::shared_ptr<TextToSpeech> textToSpeech;
+    std::shared_ptr<DeviceAuthentication> deviceAuthentication;
+    std::shared_ptr<Printing> printing;
+    std::shared_ptr<Sharing> sharing;
+    std::shared_ptr<SpeechRecognition> speechRecognition;
+    std::shared_ptr<UrlOpener> urlOpener;
+    std::shared_ptr<Clipboard> clipboard;
+    std::shared_ptr<KeepAwake> keepAwake;
+    std::shared_ptr<PreferenceStore> preferences;
+    std::shared_ptr<SecretStorage> secrets;
+};

@@ -1,0 +1,26 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+
+// A text field with a leading icon; the label doubles as the accessible name.
+TextField {
+    id: field
+    property string label
+    property url icon
+    placeholderText: label
+    Accessible.name: label
+    leftPadding: 40
+    selectByMouse: true
+
+    Image {
+        source: field.icon
+        width: 20
+        height: 20
+        sourceSize: Qt.size(40, 40)
+        anchors.left: parent.left
+        anchors.leftMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        opacity: 0.6
+        visible: field.icon.toString() !== ""
+    }
+}

@@ -1,0 +1,196 @@
+#include "linux_services.h"
+
+#include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QSettings>
+#include <QTextToSpeech>
+#include <qcoro/qcorosignal.h>
+#include <qt6keychain/keychain.h>
+
+SettingsPreferenceStore::SettingsPreferenceStore(QString iniPath) : m_path(std::move(iniPath)) {}
+
+static std::unique_ptr<QSettings> openSettings(const QString &path)
+{
+    if (path.isEmpty())
+        return std::make_unique<QSettings>(QStringLiteral("Kettlewise"), QStringLiteral("Kettlewise"));
+    return std::make_unique<QSettings>(path, QSettings::IniFormat);
+}
+
+std::optional<QVariant> SettingsPreferenceStore::value(const QString &key) const
+{
+    auto s = openSettings(m_path);
+    if (!s->contains(key))
+        return std::nullopt;
+    return s->value(key);
+}
+
+void SettingsPreferenceStore::setValue(const QString &key, const QVariant &value)
+{
+    auto s = openSettings(m_path);
+    s->setValue(key, value);
+    s->sync();
+    if (s->status() != QSettings::NoError)
+        throw std::runtime_error("Could not write the preference store.");
+}
+
+void SettingsPreferenceStore::remove(const QString &key)
+{
+    auto s = openSettings(m_path);
+    s->remove(key);
+    s->sync();
+}
+
+KeychainSecretStorage::KeychainSecretStorage(QString service)
+    : m_service(std::move(service)), m_memoryOnly(!secretServiceAvailable())
+{
+    if (m_memoryOnly)
+        qWarning("No Secret Service on the session bus: the access token is kept in memory for this run only.");
+}
+
+bool KeychainSecretStorage::secretServiceAvailable()
+{
+    // Asking a bus without the service would stall on D-Bus time-outs at every start.
+    auto bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    const QString name = QStringLiteral("org.freedesktop.secrets");
+    if (bus.interface()->isServiceRegistered(name))
+        return true;
+    const QStringList activatable = bus.interface()->activatableServiceNames();
+    return activatable.contains(name);
+}
+
+void KeychainSecretStorage::fallBackToMemory(const QString &why)
+{
+    if (!m_memoryOnly)
+        qWarning("Secret storage failed (%s): the access token is kept in memory for this run only.", qPrintable(why));
+    m_memoryOnly = true;
+}
+
+QCoro::Task<std::optional<QString>> KeychainSecretStorage::read(QString key)
+{
+    if (m_memoryOnly) {
+        auto it = m_memory.constFind(key);
+        co_return it == m_memory.cend() ? std::nullopt : std::optional<QString>(*it);
+    }
+    auto *job = new QKeychain::ReadPasswordJob(m_service);
+    job->setKey(key);
+    job->start();
+    co_await qCoro(job, &QKeychain::Job::finished);
+    if (job->error() == QKeychain::NoError)
+        co_return job->textData();
+    if (job->error() != QKeychain::EntryNotFound)
+        fallBackToMemory(job->errorString());
+    auto it = m_memory.constFind(key);
+    co_return it == m_memory.cend() ? std::nullopt : std::optional<QString>(*it);
+}
+
+QCoro::Task<void> KeychainSecretStorage::write(QString key, QString value)
+{
+    if (!m_memoryOnly) {
+        auto *job = new QKeychain::WritePasswordJob(m_service);
+        job->setKey(key);
+        job->setTextData(value);
+        job->start();
+        co_await qCoro(job, &QKeychain::Job::finished);
+        if (job->error() == QKeychain::NoError)
+            co_return;
+        fallBackToMemory(job->errorString());
+    }
+    m_memory.insert(key, value);
+}
+
+QCoro::Task<void> KeychainSecretStorage::remove(QString key)
+{
+    m_memory.remove(key);
+    if (m_memoryOnly)
+        co_return;
+    auto *job = new QKeychain::DeletePasswordJob(m_service);
+    job->setKey(key);
+    job->start();
+    co_await qCoro(job, &QKeychain::Job::finished);
+}
+
+namespace {
+
+class SpeechService : public TextToSpeech
+{
+public:
+    bool available() const override { return m_tts.state() != QTextToSpeech::Error; }
+    void setLanguage(const QString &bcp47) override { m_tts.setLocale(QLocale(bcp47)); }
+    void setRate(double rate) override { m_tts.setRate(rate); }
+    void setPitch(double pitch) override { m_tts.setPitch(pitch); }
+    void speak(const QString &text, std::function<void()> onDone) override
+    {
+        QObject::disconnect(m_done);
+        m_done = QObject::connect(&m_tts, &QTextToSpeech::stateChanged, &m_tts,
+                                  [this, onDone](QTextToSpeech::State s) {
+                                      if (s == QTextToSpeech::Ready || s == QTextToSpeech::Error) {
+                                          QObject::disconnect(m_done);
+                                          if (onDone)
+                                              onDone();
+                                      }
+                                  });
+        m_tts.say(text);
+    }
+    void stop() override { m_tts.stop(); }
+
+private:
+    QTextToSpeech m_tts;
+    QMetaObject::Connection m_done;
+};
+
+// No fingerprint or face reader is reachable from the desktop program.
+class NoDeviceAuthentication : public DeviceAuthentication
+{
+public:
+    bool available() const override { return false; }
+    QCoro::Task<bool> authenticate(QString) override { co_return false; }
+};
+
+// Speech recognition is inert on the desktop.
+class InertSpeechRecognition : public SpeechRecognition
+{
+public:
+    bool available() const override { return false; }
+};
+
+class DesktopUrlOpener : public UrlOpener
+{
+public:
+    bool openUrl(const QUrl &url) override
+    {
+        // Only web addresses leave the program.
+        if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
+            return false;
+        return QDesktopServices::openUrl(url);
+    }
+};
+
+class DesktopClipboard : public Clipboard
+{
+public:
+    void setText(const QString &text) override { QGuiApplication::clipboard()->setText(text); }
+    QString text() const override { return QGuiApplication::clipboard()->text(); }
+};
+
+} // namespace
+
+PlatformServices registerLinuxServices()
+{
+    PlatformServices s;
+    // In the host's fixed order: file selection, text to speech, device authentication, printing,
+    // sharing, speech recognition, opening addresses. File selection, printing and sharing are
+    // registered by the pages that bring them.
+    s.textToSpeech = std::make_shared<SpeechService>();
+    s.deviceAuthentication = std::make_shared<NoDeviceAuthentication>();
+    s.speechRecognition = std::make_shared<InertSpeechRecognition>();
+    s.urlOpener = std::make_shared<DesktopUrlOpener>();
+    s.clipboard = std::make_shared<DesktopClipboard>();
+    s.preferences = std::make_shared<SettingsPreferenceStore>();
+    s.secrets = std::make_shared<KeychainSecretStorage>();
+    return s;
+}
