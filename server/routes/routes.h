@@ -7,11 +7,21 @@ void addAuthRoutes(Router& router);
 void addSiteRoutes(Router& router);
 void addLogRoutes(Router& router);
 void addAppRoutes(Router& router);
+void addRecipeRoutes(Router& router);
+void addCollectionRoutes(Router& router);
+void addTagRoutes(Router& router);
+void addActivityRoutes(Router& router);
+void addHubRoutes(Router& router);
 
 inline void addAllRoutes(Router& router) {
     addAuthRoutes(router);
     addSiteRoutes(router);
     addLogRoutes(router);
     addAppRoutes(router);
+    addRecipeRoutes(router);
+    addCollectionRoutes(router);
+    addTagRoutes(router);
+    addActivityRoutes(router);
+    addHubRoutes(router);
 }
 }  // namespace kw

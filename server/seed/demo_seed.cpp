@@ -54,7 +54,8 @@ bool seedDemo(db::Database& db, const DemoOptions& options, DemoAccounts& out) {
     auto olga = addUser(db, other, out.otherUser, "Olga", hash, false);
     db.run("UPDATE households SET owner_id = ?, invite_code = ? WHERE id = ?", {olga, std::string("OTHR-HOUS"), other});
 
-    (void)milo;
+    seedDemoRecipes(db, demo, ada, milo, tess);
+    seedOtherHouseRecipes(db, other, olga);
     tx.commit();
     return true;
 }

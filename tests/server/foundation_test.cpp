@@ -1,7 +1,9 @@
 // Sign-in, tokens, the error framing and the small public routes.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "core/clock.h"
 #include "core/crypto.h"
@@ -125,7 +127,11 @@ TEST_F(Foundation, TwoFactorNeedsAValidCode) {
     ASSERT_EQ(ok.status, 200) << ok.body.dump();
     EXPECT_EQ(ok.body["user"]["email"], "tess@kettlewise.test");
 
-    // The step before is still accepted (clock drift), one far away is not.
+    // The step before is still accepted (clock drift), one far away is not. Start early in a
+    // 30-second window so the server is still in the same step when it checks.
+    using namespace std::chrono;
+    auto intoStep = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() % 30000;
+    if (intoStep > 25000) std::this_thread::sleep_for(milliseconds(30100 - intoStep));
     auto key = kw::crypto::base32Decode(kTotpSecret);
     auto step = static_cast<uint64_t>(kw::unixSeconds() / 30);
     EXPECT_EQ(attempt(kw::crypto::totpCode(*key, step - 1)).status, 200);
@@ -155,6 +161,22 @@ const std::vector<std::pair<std::string, std::string>> kMemberRoutes = {
     {"POST", "auth/logout"},
     {"POST", "log"},
     {"POST", "admin/design"},
+    {"GET", "recipes"},
+    {"POST", "recipes"},
+    {"GET", "recipes/1"},
+    {"PATCH", "recipes/1"},
+    {"DELETE", "recipes/1"},
+    {"GET", "recipes/1/versions"},
+    {"POST", "recipes/1/collections"},
+    {"POST", "versions/1/restore"},
+    {"POST", "recipes/classify-courses"},
+    {"GET", "tags"},
+    {"GET", "collections"},
+    {"POST", "collections"},
+    {"PATCH", "collections/1"},
+    {"DELETE", "collections/1"},
+    {"GET", "activity"},
+    {"GET", "hub/strip"},
 };
 
 TEST_F(Foundation, EveryMemberRouteNeedsAValidToken) {

@@ -1,0 +1,375 @@
+#include "store/recipe_store.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "core/api.h"
+#include "core/clock.h"
+#include "core/json_util.h"
+#include "db/database.h"
+#include "heuristics/course_classifier.h"
+#include "heuristics/ingredient_parser.h"
+#include "heuristics/text_match.h"
+#include "store/pantry.h"
+
+namespace kw::recipes {
+
+namespace {
+
+std::string lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::optional<double> positive(std::optional<double> v) {
+    if (v && *v > 0) return v;
+    return std::nullopt;
+}
+
+// "For the dough:" on a line of its own heads the lines below it.
+bool isHeading(const std::string& raw) {
+    if (raw.size() < 2 || raw.size() > 60 || raw.back() != ':') return false;
+    return !std::isdigit(static_cast<unsigned char>(raw.front()));
+}
+
+std::string qtyText(double v) {
+    json n = number(v);
+    return n.dump();
+}
+
+IngredientRow fromObject(const json& o) {
+    IngredientRow row;
+    row.raw = trim(readText(o, "raw").value_or(""));
+    row.item = trim(readText(o, "item").value_or(""));
+    row.section = readOptText(o, "section");
+    bool structured = !row.item.empty() && row.item != row.raw;
+    if (structured) {
+        // Already split by whoever sent it (an earlier parse, an extractor, a tidy-up).
+        row.qty = positive(readReal(o, "qty"));
+        row.qtyHigh = row.qty ? positive(readReal(o, "qty_high")) : std::nullopt;
+        if (row.qtyHigh && *row.qtyHigh <= *row.qty) row.qtyHigh.reset();
+        if (auto unit = readOptText(o, "unit")) row.unit = heuristics::normaliseUnit(*unit).value_or(*unit);
+        row.note = readOptText(o, "note");
+        if (row.raw.empty()) {
+            std::string raw;
+            if (row.qty) raw += qtyText(*row.qty) + (row.qtyHigh ? "-" + qtyText(*row.qtyHigh) : "") + " ";
+            if (row.unit) raw += *row.unit + " ";
+            raw += row.item;
+            if (row.note) raw += ", " + *row.note;
+            row.raw = raw;
+        }
+        return row;
+    }
+    auto parsed = heuristics::parseIngredientLine(row.raw);
+    row.item = parsed.item;
+    row.qty = positive(parsed.qty);
+    row.qtyHigh = parsed.qtyHigh;
+    row.unit = parsed.unit;
+    row.note = parsed.note;
+    return row;
+}
+
+}  // namespace
+
+std::vector<IngredientRow> readIngredients(const json& list) {
+    if (!list.is_array()) badRequest("\"ingredients\" must be a list.");
+    std::vector<IngredientRow> rows;
+    std::optional<std::string> heading;
+    for (const auto& el : list) {
+        IngredientRow row;
+        if (el.is_string()) {
+            row = fromObject(json{{"raw", el}});
+        } else if (el.is_object()) {
+            row = fromObject(el);
+        } else {
+            continue;
+        }
+        if (row.raw.empty() && row.item.empty()) continue;
+        if (!row.section && !row.qty && isHeading(row.raw) && (row.item == row.raw || row.item + ":" == row.raw)) {
+            heading = trim(row.raw.substr(0, row.raw.size() - 1));
+            continue;
+        }
+        if (!row.section) row.section = heading;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::vector<StepRow> readSteps(const json& list) {
+    if (!list.is_array()) badRequest("\"steps\" must be a list.");
+    std::vector<StepRow> rows;
+    for (const auto& el : list) {
+        StepRow row;
+        if (el.is_string()) {
+            row.text = trim(el.get<std::string>());
+        } else if (el.is_object()) {
+            row.text = trim(readText(el, "text").value_or(""));
+            row.section = readOptText(el, "section");
+        } else {
+            continue;
+        }
+        if (!row.text.empty()) rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::vector<std::string> readTags(const json& list) {
+    if (!list.is_array()) badRequest("\"tags\" must be a list of texts.");
+    std::vector<std::string> tags;
+    for (const auto& el : list) {
+        if (!el.is_string()) badRequest("\"tags\" must be a list of texts.");
+        auto t = trim(el.get<std::string>());
+        while (!t.empty() && t.front() == '#') t = trim(t.substr(1));
+        if (t.empty()) continue;
+        bool seen = std::any_of(tags.begin(), tags.end(), [&](const std::string& x) { return lower(x) == lower(t); });
+        if (!seen) tags.push_back(t);
+    }
+    return tags;
+}
+
+std::vector<IngredientRow> loadIngredients(db::Database& db, int64_t recipeId) {
+    std::vector<IngredientRow> rows;
+    auto st = db.prepare(
+        "SELECT raw, item, qty, qty_high, unit, note, section FROM ingredients WHERE recipe_id = ? ORDER BY position");
+    st.bind(1, recipeId);
+    while (st.step())
+        rows.push_back({st.text(0), st.text(1), st.optReal(2), st.optReal(3), st.optText(4), st.optText(5),
+                        st.optText(6)});
+    return rows;
+}
+
+std::vector<StepRow> loadSteps(db::Database& db, int64_t recipeId) {
+    std::vector<StepRow> rows;
+    auto st = db.prepare("SELECT text, section FROM steps WHERE recipe_id = ? ORDER BY position");
+    st.bind(1, recipeId);
+    while (st.step()) rows.push_back({st.text(0), st.optText(1)});
+    return rows;
+}
+
+std::vector<std::string> loadTags(db::Database& db, int64_t recipeId) {
+    std::vector<std::string> tags;
+    auto st = db.prepare("SELECT tag FROM recipe_tags WHERE recipe_id = ? ORDER BY tag COLLATE NOCASE");
+    st.bind(1, recipeId);
+    while (st.step()) tags.push_back(st.text(0));
+    return tags;
+}
+
+void writeIngredients(db::Database& db, int64_t recipeId, const std::vector<IngredientRow>& rows) {
+    db.run("DELETE FROM ingredients WHERE recipe_id = ?", {recipeId});
+    auto st = db.prepare(
+        "INSERT INTO ingredients (recipe_id, position, raw, item, qty, qty_high, unit, note, section) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    int64_t pos = 0;
+    for (const auto& r : rows) {
+        st.reset();
+        st.bindAll({recipeId, pos++, r.raw, r.item, db::opt(r.qty), db::opt(r.qtyHigh), db::opt(r.unit),
+                    db::opt(r.note), db::opt(r.section)});
+        while (st.step()) {
+        }
+    }
+}
+
+void writeSteps(db::Database& db, int64_t recipeId, const std::vector<StepRow>& rows) {
+    db.run("DELETE FROM steps WHERE recipe_id = ?", {recipeId});
+    auto st = db.prepare("INSERT INTO steps (recipe_id, position, text, section) VALUES (?, ?, ?, ?)");
+    int64_t pos = 0;
+    for (const auto& r : rows) {
+        st.reset();
+        st.bindAll({recipeId, pos++, r.text, db::opt(r.section)});
+        while (st.step()) {
+        }
+    }
+}
+
+void writeTags(db::Database& db, int64_t recipeId, const std::vector<std::string>& tags) {
+    db.run("DELETE FROM recipe_tags WHERE recipe_id = ?", {recipeId});
+    for (const auto& t : tags) db.run("INSERT OR IGNORE INTO recipe_tags (recipe_id, tag) VALUES (?, ?)", {recipeId, t});
+}
+
+void requireInHousehold(db::Database& db, int64_t householdId, int64_t recipeId) {
+    if (!db.scalarInt("SELECT 1 FROM recipes WHERE id = ? AND household_id = ?", {recipeId, householdId}))
+        notFound("Recipe");
+}
+
+void refreshAutoCourse(db::Database& db, int64_t recipeId) {
+    if (db.scalarInt("SELECT course_set FROM recipes WHERE id = ?", {recipeId}).value_or(0) != 0) return;
+    heuristics::CourseInput in;
+    in.title = db.scalarText("SELECT title FROM recipes WHERE id = ?", {recipeId}).value_or("");
+    for (const auto& i : loadIngredients(db, recipeId)) in.ingredients.push_back(i.item);
+    in.tags = loadTags(db, recipeId);
+    db.run("UPDATE recipes SET course = ? WHERE id = ?", {heuristics::classifyCourse(in), recipeId});
+}
+
+namespace {
+
+json ingredientJson(const IngredientRow& r) {
+    return {{"raw", r.raw},         {"item", r.item},         {"qty", orNull(r.qty)},
+            {"qty_high", orNull(r.qtyHigh)}, {"unit", orNull(r.unit)}, {"note", orNull(r.note)},
+            {"section", orNull(r.section)}};
+}
+
+json stepJson(const StepRow& s) { return {{"text", s.text}, {"section", orNull(s.section)}}; }
+
+json parseStored(const std::optional<std::string>& text, json fallback) {
+    if (!text) return fallback;
+    auto j = parseJson(*text);
+    return j ? *j : fallback;
+}
+
+}  // namespace
+
+json recipeJson(db::Database& db, int64_t recipeId, const pantry::Pantry& pantry, bool full) {
+    auto st = db.prepare(
+        "SELECT r.id, r.title, r.source_url, r.source_host, r.image_url, r.description, r.yield_text, r.servings, "
+        "r.prep_min, r.cook_min, r.total_min, r.extra, r.notes, r.is_favorite, r.course, r.course_set, "
+        "r.nutrition, r.created_at, r.updated_at, COALESCE(s.cooked_count, 0), s.rating, s.last_cooked, "
+        "EXISTS (SELECT 1 FROM hub_shares h WHERE h.recipe_id = r.id) "
+        "FROM recipes r LEFT JOIN recipe_stats s ON s.recipe_id = r.id WHERE r.id = ?");
+    st.bind(1, recipeId);
+    if (!st.step()) notFound("Recipe");
+    auto ingredients = loadIngredients(db, recipeId);
+    std::optional<double> rating = st.optReal(20);
+    if (rating) rating = std::round(*rating * 100) / 100;
+
+    json j = {
+        {"id", st.i64(0)},
+        {"title", st.text(1)},
+        {"source_host", orNull(st.optText(3))},
+        {"image_url", orNull(st.optText(4))},
+        {"total_min", orNull(st.optI64(10))},
+        {"ingredient_count", ingredients.size()},
+        {"is_favorite", st.i64(13) != 0},
+        {"tags", loadTags(db, recipeId)},
+        {"course", orNull(st.optText(14))},
+        {"course_set", st.i64(15) != 0},
+        {"cooked_count", st.i64(19)},
+        {"rating", orNull(rating)},
+        {"last_cooked", orNull(st.optText(21))},
+        {"hub_shared", st.i64(22) != 0},
+        {"created_at", st.text(17)},
+        {"updated_at", st.text(18)},
+    };
+    if (!pantry.empty()) {
+        std::vector<std::string> items;
+        for (const auto& i : ingredients) items.push_back(i.item);
+        j["pantry_coverage"] = std::round(pantry::coverage(pantry, items) * 1000) / 1000;
+    }
+    if (!full) return j;
+
+    j["source_url"] = orNull(st.optText(2));
+    j["description"] = orNull(st.optText(5));
+    j["yield_text"] = orNull(st.optText(6));
+    j["servings"] = orNull(st.optReal(7));
+    j["prep_min"] = orNull(st.optI64(8));
+    j["cook_min"] = orNull(st.optI64(9));
+    j["extra"] = parseStored(st.optText(11), json::object());
+    j["notes"] = orNull(st.optText(12));
+    json nutrition = parseStored(st.optText(16), nullptr);
+    if (nutrition.is_object()) j["nutrition"] = nutrition;
+    j["ingredients"] = json::array();
+    for (const auto& i : ingredients) j["ingredients"].push_back(ingredientJson(i));
+    j["steps"] = json::array();
+    for (const auto& s : loadSteps(db, recipeId)) j["steps"].push_back(stepJson(s));
+    j["collections"] = json::array();
+    auto cs = db.prepare(
+        "SELECT c.id, c.name FROM collections c JOIN collection_recipes cr ON cr.collection_id = c.id "
+        "WHERE cr.recipe_id = ? ORDER BY c.name COLLATE NOCASE");
+    cs.bind(1, recipeId);
+    while (cs.step()) j["collections"].push_back({{"id", cs.i64(0)}, {"name", cs.text(1)}});
+    return j;
+}
+
+json snapshot(db::Database& db, int64_t recipeId) {
+    auto st = db.prepare(
+        "SELECT title, description, yield_text, servings, prep_min, cook_min, total_min FROM recipes WHERE id = ?");
+    st.bind(1, recipeId);
+    if (!st.step()) notFound("Recipe");
+    json snap = {{"title", st.text(0)},         {"description", orNull(st.optText(1))},
+                 {"yield_text", orNull(st.optText(2))}, {"servings", orNull(st.optReal(3))},
+                 {"prep_min", orNull(st.optI64(4))},    {"cook_min", orNull(st.optI64(5))},
+                 {"total_min", orNull(st.optI64(6))}};
+    snap["ingredients"] = json::array();
+    for (const auto& i : loadIngredients(db, recipeId)) snap["ingredients"].push_back(ingredientJson(i));
+    snap["steps"] = json::array();
+    for (const auto& s : loadSteps(db, recipeId)) snap["steps"].push_back(stepJson(s));
+    return snap;
+}
+
+void keepVersion(db::Database& db, int64_t recipeId, const std::string& label) {
+    auto snap = snapshot(db, recipeId);
+    db.run("INSERT INTO recipe_versions (recipe_id, label, created_at, title, ingredient_count, step_count, snapshot) "
+           "VALUES (?, ?, ?, ?, ?, ?, ?)",
+           {recipeId, label, nowStamp(), snap["title"].get<std::string>(), int64_t(snap["ingredients"].size()),
+            int64_t(snap["steps"].size()), snap.dump()});
+}
+
+void restoreSnapshot(db::Database& db, int64_t recipeId, const json& snap) {
+    db.run("UPDATE recipes SET title = ?, description = ?, yield_text = ?, servings = ?, prep_min = ?, cook_min = ?, "
+           "total_min = ?, updated_at = ? WHERE id = ?",
+           {readText(snap, "title").value_or("Untitled recipe"), db::opt(readOptText(snap, "description")),
+            db::opt(readOptText(snap, "yield_text")), db::opt(readReal(snap, "servings")),
+            db::opt(readInt(snap, "prep_min")), db::opt(readInt(snap, "cook_min")),
+            db::opt(readInt(snap, "total_min")), nowStamp(), recipeId});
+    // Stored lines are written back as they were, without parsing them again.
+    std::vector<IngredientRow> ingredients;
+    for (const auto& i : snap.value("ingredients", json::array()))
+        if (i.is_object())
+            ingredients.push_back({readText(i, "raw").value_or(""), readText(i, "item").value_or(""),
+                                   readReal(i, "qty"), readReal(i, "qty_high"), readOptText(i, "unit"),
+                                   readOptText(i, "note"), readOptText(i, "section")});
+    writeIngredients(db, recipeId, ingredients);
+    writeSteps(db, recipeId, readSteps(snap.value("steps", json::array())));
+    refreshAutoCourse(db, recipeId);
+}
+
+std::string hostOf(const std::string& url) {
+    auto s = trim(url);
+    auto scheme = s.find("://");
+    if (scheme == std::string::npos) return {};
+    auto rest = s.substr(scheme + 3);
+    auto end = rest.find_first_of("/?#");
+    auto host = lower(rest.substr(0, end));
+    if (auto at = host.rfind('@'); at != std::string::npos) host = host.substr(at + 1);
+    if (auto colon = host.find(':'); colon != std::string::npos) host = host.substr(0, colon);
+    if (host.rfind("www.", 0) == 0) host = host.substr(4);
+    return host;
+}
+
+std::string canonicalUrl(const std::string& url) {
+    auto s = trim(url);
+    auto scheme = s.find("://");
+    if (scheme == std::string::npos) return lower(s);
+    auto rest = s.substr(scheme + 3);
+    if (auto hash = rest.find('#'); hash != std::string::npos) rest = rest.substr(0, hash);
+    std::string query;
+    if (auto q = rest.find('?'); q != std::string::npos) {
+        std::string kept;
+        std::string params = rest.substr(q + 1);
+        rest = rest.substr(0, q);
+        size_t start = 0;
+        while (start <= params.size()) {
+            auto amp = params.find('&', start);
+            auto p = params.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+            if (!p.empty() && p.rfind("utm_", 0) != 0 && p.rfind("fbclid", 0) != 0 && p.rfind("gclid", 0) != 0)
+                kept += (kept.empty() ? "" : "&") + p;
+            if (amp == std::string::npos) break;
+            start = amp + 1;
+        }
+        if (!kept.empty()) query = "?" + kept;
+    }
+    auto slash = rest.find('/');
+    std::string host = lower(rest.substr(0, slash));
+    std::string path = slash == std::string::npos ? "" : rest.substr(slash);
+    if (host.rfind("www.", 0) == 0) host = host.substr(4);
+    while (!path.empty() && path.back() == '/') path.pop_back();
+    return host + path + query;
+}
+
+std::string canonicalTitle(const std::string& title) {
+    std::string out;
+    for (const auto& w : heuristics::nameWords(title)) out += (out.empty() ? "" : " ") + w;
+    return out;
+}
+
+}  // namespace kw::recipes

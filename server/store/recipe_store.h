@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kw::db {
+class Database;
+}
+
+namespace kw::pantry {
+struct Pantry;
+}
+
+namespace kw::recipes {
+
+using json = nlohmann::json;
+
+struct IngredientRow {
+    std::string raw;
+    std::string item;
+    std::optional<double> qty;
+    std::optional<double> qtyHigh;
+    std::optional<std::string> unit;
+    std::optional<std::string> note;
+    std::optional<std::string> section;
+    bool operator==(const IngredientRow&) const = default;
+};
+
+struct StepRow {
+    std::string text;
+    std::optional<std::string> section;
+    bool operator==(const StepRow&) const = default;
+};
+
+// Reading what a client sends. Lines are parsed here; wrong shapes are a 400.
+std::vector<IngredientRow> readIngredients(const json& list);
+std::vector<StepRow> readSteps(const json& list);
+std::vector<std::string> readTags(const json& list);
+
+std::vector<IngredientRow> loadIngredients(db::Database& db, int64_t recipeId);
+std::vector<StepRow> loadSteps(db::Database& db, int64_t recipeId);
+std::vector<std::string> loadTags(db::Database& db, int64_t recipeId);
+
+void writeIngredients(db::Database& db, int64_t recipeId, const std::vector<IngredientRow>& rows);
+void writeSteps(db::Database& db, int64_t recipeId, const std::vector<StepRow>& rows);
+void writeTags(db::Database& db, int64_t recipeId, const std::vector<std::string>& tags);
+
+// Throws a 404 unless the recipe exists in that household.
+void requireInHousehold(db::Database& db, int64_t householdId, int64_t recipeId);
+
+// Guesses the course again unless a person chose it.
+void refreshAutoCourse(db::Database& db, int64_t recipeId);
+
+// The recipe as the client reads it. A list item leaves out the long parts.
+json recipeJson(db::Database& db, int64_t recipeId, const pantry::Pantry& pantry, bool full);
+
+// The state a version keeps, and putting it back.
+json snapshot(db::Database& db, int64_t recipeId);
+void keepVersion(db::Database& db, int64_t recipeId, const std::string& label);
+void restoreSnapshot(db::Database& db, int64_t recipeId, const json& snap);
+
+std::string hostOf(const std::string& url);
+// For duplicate checks: no scheme, no "www.", no fragment, no tracking parameters, no trailing "/".
+std::string canonicalUrl(const std::string& url);
+std::string canonicalTitle(const std::string& title);
+
+}  // namespace kw::recipes
