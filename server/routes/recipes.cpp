@@ -458,7 +458,7 @@ json restoreVersion(Request& req) {
     if (!snap || !snap->is_object()) throw std::runtime_error("unreadable version snapshot");
     db::Transaction tx(req.db);
     // The state being replaced is kept too, so a restore can be undone.
-    recipes::keepVersion(req.db, recipeId, "Before restore");
+    if (recipes::snapshot(req.db, recipeId) != *snap) recipes::keepVersion(req.db, recipeId, "Before restore");
     recipes::restoreSnapshot(req.db, recipeId, *snap);
     tx.commit();
     return {{"recipe", fullRecipe(req, recipeId)}};

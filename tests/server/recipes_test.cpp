@@ -445,6 +445,9 @@ TEST_F(RecipeChanges, EditsKeepVersionsAndRestoreBringsThemBack) {
     ASSERT_EQ(after.size(), 4u);
     EXPECT_EQ(after[0]["label"], "Before restore");
     EXPECT_EQ(after[0]["title"], "Better Flapjacks");
+    // Restoring the state the recipe is already in keeps no extra version.
+    ada->post("versions/" + std::to_string(list[2]["id"].get<int64_t>()) + "/restore");
+    EXPECT_EQ(versions().size(), 4u);
 
     EXPECT_EQ(ada->post("versions/999999/restore").status, 404);
     EXPECT_EQ(ada->patch("recipes/" + id, {{"title", ""}}).status, 400);
