@@ -497,17 +497,16 @@ json setRecipeCollections(Request& req) {
 
 json classifyCourses(Request& req) {
     const auto household = req.me().householdId;
-    bool all = readFlag(req.body(), "all");
+    // Courses are guessed on every save already; this sorts again every recipe whose course no
+    // person chose. "all" is accepted but changes nothing: a chosen course is never overwritten.
+    (void)readFlag(req.body(), "all");
     db::Transaction tx(req.db);
-    // "all" also re-sorts recipes whose course a person chose; otherwise those are left alone.
     std::vector<std::pair<int64_t, std::optional<std::string>>> targets;
-    auto st = req.db.prepare(all ? "SELECT id, course FROM recipes WHERE household_id = ?"
-                                 : "SELECT id, course FROM recipes WHERE household_id = ? AND course_set = 0");
+    auto st = req.db.prepare("SELECT id, course FROM recipes WHERE household_id = ? AND course_set = 0");
     st.bind(1, household);
     while (st.step()) targets.emplace_back(st.i64(0), st.optText(1));
     int changed = 0;
     for (const auto& [id, old] : targets) {
-        req.db.run("UPDATE recipes SET course_set = 0 WHERE id = ?", {id});
         recipes::refreshAutoCourse(req.db, id);
         auto now = req.db.scalarText("SELECT course FROM recipes WHERE id = ?", {id});
         if (now != old) ++changed;

@@ -488,12 +488,13 @@ TEST_F(RecipeChanges, ClassifyCoursesCountsEveryCourse) {
     EXPECT_EQ(sum, ada->get("recipes").body["total"].get<int>());
     EXPECT_GT(r.body["classified"].get<int>(), 0);
     EXPECT_EQ(r.body["changed"], 0);  // courses are already guessed on save
-    // Shakshuka is pinned to "main" in the demo; only "all" sorts it again.
+    // Shakshuka is pinned to "main" in the demo, though the keywords say breakfast.
     auto shakshuka = std::to_string(idOf(*ada, "Shakshuka"));
     ada->post("recipes/classify-courses", {{"all", true}});
     auto after = ada->get("recipes/" + shakshuka).body["recipe"];
-    EXPECT_EQ(after["course"], "breakfast");
-    EXPECT_EQ(after["course_set"], false);
+    EXPECT_EQ(after["course"], "main");
+    EXPECT_EQ(after["course_set"], true);
+    EXPECT_EQ(ada->patch("recipes/" + shakshuka, {{"course", ""}}).body["recipe"]["course"], "breakfast");
 }
 
 TEST_F(RecipeChanges, CookbooksHoldRecipesAndLetThemGo) {
