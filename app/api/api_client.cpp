@@ -120,6 +120,8 @@ QCoro::Task<QJsonObject> ApiClient::callRaw(QString method, QString route, ApiBo
     request.setRawHeader("Accept", "application/json");
     if (!m_token.isEmpty())
         request.setRawHeader("Authorization", "Bearer " + m_token.toUtf8());
+    if (onSendProgress)
+        request.setAttribute(QNetworkRequest::EmitAllUploadProgressSignalsAttribute, true);
     request.setTransferTimeout(static_cast<int>(receiveTimeout.value_or(defaultReceiveTimeout).count()));
 
     QByteArray payload;
@@ -167,7 +169,11 @@ QCoro::Task<QJsonObject> ApiClient::callRaw(QString method, QString route, ApiBo
 
     if (onSendProgress) {
         QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
-                         [cb = onSendProgress](qint64 sent, qint64 total) { cb(sent, total); });
+                         [cb = onSendProgress](qint64 sent, qint64 total) {
+                             // Qt reports a spurious 0 of 0 once the answer is in.
+                             if (total > 0)
+                                 cb(sent, total);
+                         });
     }
 
     // Connect time-out: until the request is out, 15 s. Aborting is queued so the reply is

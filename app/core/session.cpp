@@ -14,7 +14,8 @@ QString normalizeServerUrl(const QString &text)
     QString s = text.trimmed();
     if (s.isEmpty())
         return {};
-    if (!s.startsWith(QLatin1String("http://")) && !s.startsWith(QLatin1String("https://")))
+    if (!s.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        && !s.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
         s.prepend(QLatin1String("http://"));
     while (s.endsWith(QLatin1Char('/')))
         s.chop(1);

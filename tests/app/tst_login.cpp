@@ -1,0 +1,219 @@
+#include "app.h"
+#include "fake_platform.h"
+#include "qml_test_util.h"
+#include "screens/login_screen_model.h"
+#include "test_server.h"
+
+#include <QDateTime>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSignalSpy>
+#include <QTest>
+#include "wait.h"
+
+static void typeText(QWindow *w, const QString &text)
+{
+    for (QChar c : text)
+        QTest::keyClick(w, c.toLatin1());
+}
+
+// Sign-in against the real kettlewise-server, through the page model and the page itself.
+class LoginTest : public QObject
+{
+    Q_OBJECT
+
+    TestServer server;
+
+    struct Fixture
+    {
+        FakePlatform platform;
+        std::unique_ptr<AppState> state;
+        std::unique_ptr<LoginScreenModel> model;
+    };
+
+    std::unique_ptr<Fixture> fixture(const QString &serverUrl)
+    {
+        auto f = std::make_unique<Fixture>();
+        f->platform.prefs->values.insert(QStringLiteral("serverUrl"), serverUrl);
+        f->state = std::make_unique<AppState>(f->platform.services());
+        waitTask(f->state->restore());
+        f->model = std::make_unique<LoginScreenModel>();
+        f->model->setAppState(f->state.get());
+        return f;
+    }
+
+    static void submitAndWait(LoginScreenModel &m)
+    {
+        QSignalSpy done(&m, &LoginScreenModel::finished);
+        m.submit();
+        QVERIFY(m.busy());
+        QVERIFY(done.wait(15000));
+        QVERIFY(!m.busy()); // never stays busy
+    }
+
+private slots:
+    void initTestCase()
+    {
+        installQmlWarningGuard();
+        QVERIFY2(server.start(), qPrintable(server.error()));
+    }
+
+    void missingFieldsAreRequired_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("no email") << "http://h" << "   " << "pw";
+        QTest::newRow("no password") << "http://h" << "a@b" << "";
+        QTest::newRow("no address") << "  " << "a@b" << "pw";
+    }
+    void missingFieldsAreRequired()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        auto f = fixture(server.url());
+        f->model->setProperty("serverUrl", address);
+        f->model->setProperty("email", email);
+        f->model->setProperty("password", password);
+        f->model->submit();
+        QVERIFY(!f->model->busy());
+        QCOMPARE(f->model->errorText(), QStringLiteral("Email and password are required."));
+    }
+
+    void signInWithPasswordStoresTheSession()
+    {
+        auto f = fixture(QStringLiteral("https://elsewhere.example"));
+        // The address is typed without a scheme and with a trailing "/"; the e-mail with spaces.
+        f->model->setProperty("serverUrl", QStringLiteral("127.0.0.1:%1/").arg(server.port()));
+        f->model->setProperty("email", QStringLiteral("  ") + TestServer::memberEmail + QStringLiteral(" "));
+        f->model->setProperty("password", QString::fromLatin1(TestServer::password));
+        submitAndWait(*f->model);
+        QCOMPARE(f->model->errorText(), QString());
+        QVERIFY(f->state->session()->isLoggedIn());
+        QCOMPARE(f->state->session()->serverUrl(), server.url());
+        QCOMPARE(f->state->session()->userEmail(), QString::fromLatin1(TestServer::memberEmail));
+        QVERIFY(f->platform.secrets->values.contains(QStringLiteral("token")));
+        QVERIFY(f->state->apiClient());
+    }
+
+    void wrongPasswordShowsTheServersText()
+    {
+        auto f = fixture(server.url());
+        f->model->setProperty("email", QString::fromLatin1(TestServer::memberEmail));
+        f->model->setProperty("password", QStringLiteral("kettlewise ")); // spaces are part of a password
+        submitAndWait(*f->model);
+        QVERIFY(!f->state->session()->isLoggedIn());
+        QVERIFY(!f->model->errorText().isEmpty());
+        QVERIFY(!f->model->codeMode());
+    }
+
+    void unreachableServerEndsBusy()
+    {
+        auto f = fixture(QStringLiteral("http://127.0.0.1:1"));
+        f->model->setProperty("email", QStringLiteral("a@b"));
+        f->model->setProperty("password", QStringLiteral("pw"));
+        submitAndWait(*f->model);
+        QCOMPARE(f->model->errorText(), QStringLiteral("Could not reach the server at http://127.0.0.1:1."));
+    }
+
+    void twoFactorFlow()
+    {
+        auto f = fixture(server.url());
+        f->model->setProperty("email", QString::fromLatin1(TestServer::twoFactorEmail));
+        f->model->setProperty("password", QString::fromLatin1(TestServer::password));
+        submitAndWait(*f->model);
+        // First answer: the code field appears, no error.
+        QVERIFY(f->model->codeMode());
+        QCOMPARE(f->model->errorText(), QString());
+        QVERIFY(!f->state->session()->isLoggedIn());
+
+        // A code of spaces is not sent: the server asks again, and now that is an error.
+        f->model->setProperty("code", QStringLiteral("   "));
+        submitAndWait(*f->model);
+        QVERIFY(f->model->codeMode());
+        QVERIFY(!f->model->errorText().isEmpty());
+
+        f->model->setProperty("code", QStringLiteral("000000") == totpCode(TestServer::totpSecret, QDateTime::currentSecsSinceEpoch())
+                                          ? QStringLiteral("111111") : QStringLiteral("000000"));
+        submitAndWait(*f->model);
+        QVERIFY(f->model->codeMode());
+        QVERIFY(!f->model->errorText().isEmpty());
+        QVERIFY(f->model->property("code").toString().isEmpty()); // cleared for the next try
+
+        f->model->setProperty("code", QStringLiteral(" ") + totpCode(TestServer::totpSecret, QDateTime::currentSecsSinceEpoch()));
+        submitAndWait(*f->model);
+        QCOMPARE(f->model->errorText(), QString());
+        QVERIFY(f->state->session()->isLoggedIn());
+    }
+
+    void registerOpensTheServersPage()
+    {
+        auto f = fixture(server.url());
+        f->model->setProperty("serverUrl", QStringLiteral("kitchen.local/"));
+        f->model->openRegister();
+        QCOMPARE(f->platform.urls->opened.value(0), QUrl(QStringLiteral("http://kitchen.local/register.php")));
+    }
+
+    // The page itself: what a person sees, Enter-key behaviour and the switch to the signed-in page.
+    void pageSignsInWithTheKeyboard()
+    {
+        FakePlatform platform;
+        platform.prefs->values.insert(QStringLiteral("serverUrl"), server.url());
+        AppState state(platform.services());
+        AppState::setInstance(&state);
+        waitTask(state.restore());
+
+        QQuickView view;
+        view.engine()->addImportPath(QStringLiteral("qrc:/"));
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.resize(900, 700);
+        view.setSource(QUrl(QStringLiteral("qrc:/Kettlewise/Main.qml")));
+        QCOMPARE(view.status(), QQuickView::Ready);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        auto *root = view.rootObject();
+        auto find = [&](const char *name) { return root->findChild<QQuickItem *>(QString::fromLatin1(name)); };
+        QVERIFY(find("loginScreen"));
+        QCOMPARE(find("serverField")->property("text").toString(), server.url());
+        QVERIFY(!find("codeField")->isVisible());
+        QVERIFY(!find("errorText")->isVisible());
+
+        // Log in with nothing typed: the error line appears.
+        QMetaObject::invokeMethod(find("loginButton"), "clicked");
+        QTRY_VERIFY(find("errorText")->isVisible());
+        QCOMPARE(find("errorText")->property("text").toString(), QStringLiteral("Email and password are required."));
+
+        auto *email = find("emailField");
+        email->forceActiveFocus();
+        typeText(&view, QString::fromLatin1(TestServer::twoFactorEmail));
+        QTest::keyClick(&view, Qt::Key_Return); // Enter moves on to the password
+        QVERIFY(find("passwordField")->hasActiveFocus());
+        typeText(&view, QString::fromLatin1(TestServer::password));
+        QTest::keyClick(&view, Qt::Key_Return); // Enter submits
+        QTRY_VERIFY_WITH_TIMEOUT(find("codeField")->isVisible(), 15000);
+        QTRY_VERIFY(find("codeField")->hasActiveFocus());
+        QVERIFY(!find("errorText")->isVisible());
+
+        typeText(&view, totpCode(TestServer::totpSecret, QDateTime::currentSecsSinceEpoch()));
+        QTest::keyClick(&view, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(find("signedInScreen") != nullptr, 15000);
+        QVERIFY(state.session()->isLoggedIn());
+        QVERIFY(find("signedInAs")->property("text").toString().contains(QStringLiteral("Tess")));
+
+        // Sign out returns to the sign-in page on the same server.
+        QMetaObject::invokeMethod(find("signOutButton"), "clicked");
+        QTRY_VERIFY_WITH_TIMEOUT(find("loginScreen") != nullptr, 15000);
+        QCOMPARE(state.session()->serverUrl(), server.url());
+
+        const QStringList warnings = takeQmlWarnings();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+        AppState::setInstance(nullptr);
+    }
+};
+
+QTEST_MAIN(LoginTest)
+#include "tst_login.moc"

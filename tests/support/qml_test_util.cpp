@@ -1,0 +1,35 @@
+#include "qml_test_util.h"
+
+#include <QtGlobal>
+#include <QTest>
+
+namespace {
+QStringList g_warnings;
+QtMessageHandler g_previous = nullptr;
+
+bool isQmlMessage(const QMessageLogContext &ctx, const QString &msg)
+{
+    const QString file = QString::fromUtf8(ctx.file ? ctx.file : "");
+    return file.endsWith(QLatin1String(".qml")) || msg.contains(QLatin1String(".qml:"))
+        || (ctx.category && QByteArray(ctx.category).startsWith("qt.qml"));
+}
+
+void handler(QtMsgType type, const QMessageLogContext &ctx, const QString &msg)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && isQmlMessage(ctx, msg)) {
+        g_warnings.append(msg);
+        // QFAIL needs a running test function; record and let the tests check.
+    }
+    if (g_previous)
+        g_previous(type, ctx, msg);
+}
+} // namespace
+
+void installQmlWarningGuard() { g_previous = qInstallMessageHandler(handler); }
+
+QStringList takeQmlWarnings()
+{
+    QStringList out = g_warnings;
+    g_warnings.clear();
+    return out;
+}
