@@ -1,0 +1,51 @@
+#include "host_main.h"
+
+#include "app.h"
+#include "services/linux_services.h"
+
+#include <QGuiApplication>
+#include <QIcon>
+#include <QQuickView>
+#include <QTimer>
+
+int runHost(int argc, char *argv[], std::function<void(QQuickView &)> onFirstFrame)
+{
+    QGuiApplication application(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Kettlewise"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Kettlewise"));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Kettlewise/assets/kettlewise.svg")));
+
+    PlatformServices services = registerLinuxServices();
+
+    QQuickView view;
+    view.setTitle(QStringLiteral("Kettlewise"));
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    // Logical units: Qt scales them by the screen's DPI.
+    view.setGeometry(10, 10, 1280, 720);
+    QObject::connect(view.engine(), &QQmlEngine::quit, &application, &QGuiApplication::quit);
+    if (onFirstFrame) {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&view, onFirstFrame, connection] {
+            if (!view.rootObject())
+                return;
+            QObject::disconnect(*connection);
+            onFirstFrame(view);
+        });
+    }
+
+    QStringList args = QGuiApplication::arguments();
+    if (!args.isEmpty())
+        args.removeFirst();
+
+    kettlewise::start(&view, args, std::move(services), [&](bool ok) {
+        if (!ok) {
+            qCritical("Kettlewise: the main window could not be created.");
+            // exit() before the loop runs is ignored, so leave from inside it.
+            QTimer::singleShot(0, [] { QGuiApplication::exit(1); });
+            return;
+        }
+        view.show();
+        view.requestActivate();
+    });
+    return QGuiApplication::exec();
+}

@@ -1,0 +1,115 @@
+// Renders every built page with the demo household into PNG files: kettlewise-gallery OUTDIR
+#include "app.h"
+#include "fake_platform.h"
+#include "services/linux_services.h"
+#include "test_server.h"
+#include "wait.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+
+namespace {
+
+class Gallery
+{
+public:
+    Gallery(QQuickView &view, QString outDir) : m_view(view), m_out(std::move(outDir)) {}
+
+    QObject *find(const char *name) const
+    {
+        return m_view.rootObject()->findChild<QObject *>(QString::fromLatin1(name));
+    }
+
+    bool shoot(const QString &name)
+    {
+        QTest::qWait(400); // let animations and pictures settle
+        const QString path = QDir(m_out).filePath(name + QStringLiteral(".png"));
+        const bool ok = m_view.grabWindow().save(path);
+        std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+        return ok;
+    }
+
+    void typeInto(const char *field, const QString &text)
+    {
+        QObject *f = find(field);
+        f->setProperty("text", text);
+        QMetaObject::invokeMethod(f, "textEdited");
+    }
+
+    bool submitLogin()
+    {
+        QObject *model = find("loginModel");
+        QMetaObject::invokeMethod(model, "submit");
+        return QTest::qWaitFor([&] { return !model->property("busy").toBool(); }, 15000);
+    }
+
+private:
+    QQuickView &m_view;
+    QString m_out;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery");
+    QDir().mkpath(out);
+
+    TestServer server;
+    if (!server.start()) {
+        std::fprintf(stderr, "kettlewise-server did not start: %s\n", qPrintable(server.error()));
+        return 1;
+    }
+
+    QTemporaryDir prefsDir;
+    auto prefs = std::make_shared<SettingsPreferenceStore>(prefsDir.filePath(QStringLiteral("prefs.ini")));
+    prefs->setValue(QStringLiteral("serverUrl"), server.url());
+    PlatformServices services;
+    services.preferences = prefs;
+    services.secrets = std::make_shared<MemorySecretStorage>();
+    services.urlOpener = std::make_shared<RecordingUrlOpener>();
+
+    AppState state(services);
+    AppState::setInstance(&state);
+    waitTask(state.restore());
+
+    QQuickView view;
+    view.engine()->addImportPath(QStringLiteral("qrc:/"));
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(1280, 720);
+    view.setSource(QUrl(QStringLiteral("qrc:/Kettlewise/Main.qml")));
+    if (view.status() != QQuickView::Ready) {
+        for (const auto &e : view.errors())
+            std::fprintf(stderr, "%s\n", qPrintable(e.toString()));
+        return 1;
+    }
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view))
+        return 1;
+
+    Gallery g(view, out);
+    bool ok = g.shoot(QStringLiteral("login"));
+
+    g.typeInto("emailField", QString::fromLatin1(TestServer::memberEmail));
+    g.typeInto("passwordField", QStringLiteral("not-the-password"));
+    ok &= g.submitLogin() && g.shoot(QStringLiteral("login-error"));
+
+    g.typeInto("emailField", QString::fromLatin1(TestServer::twoFactorEmail));
+    g.typeInto("passwordField", QString::fromLatin1(TestServer::password));
+    ok &= g.submitLogin() && g.shoot(QStringLiteral("login-code"));
+
+    g.typeInto("codeField", QStringLiteral("000001"));
+    ok &= g.submitLogin() && g.shoot(QStringLiteral("login-code-error"));
+
+    waitTask(state.session()->signIn(server.url(), QStringLiteral("gallery"), std::nullopt));
+    ok &= g.shoot(QStringLiteral("signed-in"));
+
+    AppState::setInstance(nullptr);
+    return ok ? 0 : 1;
+}
