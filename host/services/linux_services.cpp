@@ -119,14 +119,15 @@ namespace {
 class SpeechService : public TextToSpeech
 {
 public:
-    bool available() const override { return m_tts.state() != QTextToSpeech::Error; }
-    void setLanguage(const QString &bcp47) override { m_tts.setLocale(QLocale(bcp47)); }
-    void setRate(double rate) override { m_tts.setRate(rate); }
-    void setPitch(double pitch) override { m_tts.setPitch(pitch); }
+    bool available() const override { return tts().state() != QTextToSpeech::Error; }
+    void setLanguage(const QString &bcp47) override { tts().setLocale(QLocale(bcp47)); }
+    void setRate(double rate) override { tts().setRate(rate); }
+    void setPitch(double pitch) override { tts().setPitch(pitch); }
     void speak(const QString &text, std::function<void()> onDone) override
     {
+        QTextToSpeech &engine = tts();
         QObject::disconnect(m_done);
-        m_done = QObject::connect(&m_tts, &QTextToSpeech::stateChanged, &m_tts,
+        m_done = QObject::connect(&engine, &QTextToSpeech::stateChanged, &engine,
                                   [this, onDone](QTextToSpeech::State s) {
                                       if (s == QTextToSpeech::Ready || s == QTextToSpeech::Error) {
                                           QObject::disconnect(m_done);
@@ -134,12 +135,24 @@ public:
                                               onDone();
                                       }
                                   });
-        m_tts.say(text);
+        engine.say(text);
     }
-    void stop() override { m_tts.stop(); }
+    void stop() override
+    {
+        if (m_tts)
+            m_tts->stop();
+    }
 
 private:
-    QTextToSpeech m_tts;
+    // Loading the speech engine's plug-ins is slow: not before the first use.
+    QTextToSpeech &tts() const
+    {
+        if (!m_tts)
+            m_tts = std::make_unique<QTextToSpeech>();
+        return *m_tts;
+    }
+
+    mutable std::unique_ptr<QTextToSpeech> m_tts;
     QMetaObject::Connection m_done;
 };
 
