@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <optional>
+
+// One thing a household member did.
+struct ActivityEvent
+{
+    qint64 id = 0;
+    QString kind; // "recipe_add", "plan_add", "cooked", …
+    std::optional<qint64> refId; // the recipe the event is about
+    QString title;
+    std::optional<QString> detail;
+    QString actorName;
+    QString createdAt; // as the server writes it, in UTC
+
+    static ActivityEvent fromJson(const QJsonObject &o);
+
+    // `createdAt` read as UTC and turned into local time; `fallback` when unreadable.
+    QDateTime when(const QDateTime &fallback) const;
+    QDateTime when() const;
+    // "just now", "12 min ago", "3 h ago", "5 d ago", "1 mo ago", measured to `now`.
+    QString ago(const QDateTime &now) const;
+    QString ago() const;
+    QString icon() const;
+    // "saved", "deleted", "planned", "made" or "".
+    QString verb() const;
+
+    bool operator==(const ActivityEvent &) const = default;
+};
+
+// The activity answer: the events and the server's time stamp of the moment it answered.
+struct ActivityFeed
+{
+    QList<ActivityEvent> events;
+    QString now;
+
+    static ActivityFeed fromJson(const QJsonObject &o);
+};
