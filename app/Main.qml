@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Kettlewise
 
-// The application frame: the page the session calls for, and the message area.
+// The application frame: the sign-in page, or the shell; and the message area.
 Pane {
     id: root
     objectName: "appFrame"
@@ -21,16 +21,32 @@ Pane {
         objectName: "pageLoader"
         anchors.fill: parent
         focus: true
-        sourceComponent: App.session.loggedIn ? signedInPage : loginPage
+        sourceComponent: App.router.fullScreen === "/login" ? loginPage
+                         : App.router.fullScreen === "" ? shell : lockedPage
     }
 
     Component { id: loginPage; LoginScreen {} }
-    Component { id: signedInPage; SignedInScreen {} }
+    Component { id: shell; AppShell {} }
+    Component { id: lockedPage; NotBuiltScreen { routeName: "/locked" } }
+
+    // The desktop's back action: Escape and the mouse's back button.
+    Shortcut {
+        sequences: [StandardKey.Back, "Escape"]
+        context: Qt.ApplicationShortcut
+        onActivated: App.router.back()
+    }
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.BackButton
+        onClicked: App.router.back()
+        z: -1
+    }
 
     ToastBar {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
+        anchors.bottomMargin: App.router.fullScreen === "" && App.router.pageCount === 0 && App.router.tabBarVisible ? 76 : 0
         toasts: App.toasts
     }
 }

@@ -3,6 +3,10 @@
 #include "api/session_api.h"
 
 #include <QGuiApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkDiskCache>
+#include <QQmlNetworkAccessManagerFactory>
+#include <QStandardPaths>
 #include <QPalette>
 #include <QQmlContext>
 #include <QQuickStyle>
@@ -17,9 +21,86 @@ QPointer<AppState> g_instance;
 AppState::AppState(PlatformServices services, SessionConfig sessionConfig, QObject *parent)
     : QObject(parent), m_services(std::move(services)),
       m_session(new SessionNotifier(m_services.preferences, m_services.secrets, std::move(sessionConfig), this)),
-      m_toasts(new ToastController(this))
+      m_toasts(new ToastController(this)), m_clientSource(new ClientSource(this))
 {
     connect(m_session, &SessionNotifier::changed, this, &AppState::rebuildClient);
+}
+
+Router *AppState::router()
+{
+    if (!m_router) {
+        m_router = new Router(this);
+        m_router->cookbookChosen = [this] { return libraryQuery()->state().collectionId.has_value(); };
+        m_router->clearCookbook = [this] { libraryQuery()->setCollection(std::nullopt); };
+        m_router->clearToast = [this] { m_toasts->clear(); };
+        // The app lock joins the redirect once it exists.
+        auto redirect = [this] { m_router->setAuth(m_session->isLoggedIn(), false); };
+        connect(m_session, &SessionNotifier::changed, m_router, redirect);
+        redirect();
+    }
+    return m_router;
+}
+
+LibraryQueryNotifier *AppState::libraryQuery()
+{
+    if (!m_libraryQuery)
+        m_libraryQuery = new LibraryQueryNotifier(this);
+    return m_libraryQuery;
+}
+
+LibraryNotifier *AppState::library()
+{
+    if (!m_library)
+        m_library = new LibraryNotifier(m_clientSource, libraryQuery(), this);
+    return m_library;
+}
+
+CookbookListNotifier *AppState::cookbooks()
+{
+    if (!m_cookbooks)
+        m_cookbooks = new CookbookListNotifier(m_clientSource, this);
+    return m_cookbooks;
+}
+
+TagListNotifier *AppState::tags()
+{
+    if (!m_tags)
+        m_tags = new TagListNotifier(m_clientSource, this);
+    return m_tags;
+}
+
+RecipeByIdNotifier *AppState::recipes()
+{
+    if (!m_recipes)
+        m_recipes = new RecipeByIdNotifier(m_clientSource, this);
+    return m_recipes;
+}
+
+NewActivityNotifier *AppState::newActivity()
+{
+    if (!m_newActivity)
+        m_newActivity = new NewActivityNotifier(m_clientSource, m_services.preferences, this);
+    return m_newActivity;
+}
+
+HubStripNotifier *AppState::hubStrip()
+{
+    if (!m_hubStrip)
+        m_hubStrip = new HubStripNotifier(m_clientSource, m_services.preferences, this);
+    return m_hubStrip;
+}
+
+void AppState::invalidateLibrary(std::optional<qint64> recipeId)
+{
+    library()->reload();
+    tags()->reload();
+    if (recipeId) {
+        recipes()->invalidate(*recipeId);
+        return;
+    }
+    recipes()->invalidateAll();
+    cookbooks()->reload();
+    newActivity()->reload();
 }
 
 AppState::~AppState()
@@ -62,6 +143,7 @@ void AppState::rebuildClient()
         return;
     m_clientSession = s;
     m_client = s.isLoggedIn() ? ApiClient::create(s.serverUrl, *s.token) : nullptr;
+    m_clientSource->set(m_client);
     emit apiClientChanged();
 }
 
@@ -141,6 +223,31 @@ void KettlewiseApp::setLifecycle(LifecycleState s)
 
 namespace kettlewise {
 
+namespace {
+// Pictures from the network go through one disk cache.
+class PictureCacheFactory : public QQmlNetworkAccessManagerFactory
+{
+public:
+    QNetworkAccessManager *create(QObject *parent) override
+    {
+        auto *nam = new QNetworkAccessManager(parent);
+        auto *cache = new QNetworkDiskCache(nam);
+        cache->setCacheDirectory(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
+                                 + QStringLiteral("/pictures"));
+        cache->setMaximumCacheSize(200LL * 1024 * 1024);
+        nam->setCache(cache);
+        return nam;
+    }
+};
+} // namespace
+
+void prepareEngine(QQmlEngine *engine)
+{
+    engine->addImportPath(QStringLiteral("qrc:/"));
+    if (!engine->networkAccessManagerFactory())
+        engine->setNetworkAccessManagerFactory(new PictureCacheFactory);
+}
+
 bool desktopPrefersDark()
 {
     const QPalette p = QGuiApplication::palette();
@@ -167,7 +274,7 @@ void start(QQuickView *view, const QStringList &args, PlatformServices services,
             done(false);
             co_return;
         }
-        view->engine()->addImportPath(QStringLiteral("qrc:/"));
+        prepareEngine(view->engine());
         view->setSource(QUrl(QStringLiteral("qrc:/Kettlewise/Main.qml")));
         if (view->status() != QQuickView::Ready || !view->rootObject()) {
             for (const auto &err : view->errors())

@@ -3,7 +3,10 @@
 #include "api/api_client.h"
 #include "core/lifecycle.h"
 #include "core/platform.h"
+#include "core/router.h"
 #include "core/session.h"
+#include "state/client_source.h"
+#include "state/library.h"
 #include "util/toasts.h"
 
 #include <QObject>
@@ -25,6 +28,13 @@ class AppState : public QObject
     Q_PROPERTY(ToastController *toasts READ toasts CONSTANT)
     Q_PROPERTY(bool systemDark READ systemDark NOTIFY systemDarkChanged)
     Q_PROPERTY(bool signingOut READ signingOut NOTIFY signingOutChanged)
+    Q_PROPERTY(Router *router READ router CONSTANT)
+    Q_PROPERTY(LibraryQueryNotifier *libraryQuery READ libraryQuery CONSTANT)
+    Q_PROPERTY(LibraryNotifier *library READ library CONSTANT)
+    Q_PROPERTY(CookbookListNotifier *cookbooks READ cookbooks CONSTANT)
+    Q_PROPERTY(TagListNotifier *tags READ tags CONSTANT)
+    Q_PROPERTY(NewActivityNotifier *newActivity READ newActivity CONSTANT)
+    Q_PROPERTY(HubStripNotifier *hubStrip READ hubStrip CONSTANT)
 
 public:
     AppState(PlatformServices services, SessionConfig sessionConfig = SessionConfig::fromBuild(),
@@ -42,6 +52,22 @@ public:
 
     // The client of the current session, or none while nobody is signed in.
     std::shared_ptr<ApiClient> apiClient() const { return m_client; }
+    ClientSource *clientSource() const { return m_clientSource; }
+
+    // Holders, created on first use.
+    Router *router();
+    LibraryQueryNotifier *libraryQuery();
+    LibraryNotifier *library();
+    CookbookListNotifier *cookbooks();
+    TagListNotifier *tags();
+    RecipeByIdNotifier *recipes();
+    NewActivityNotifier *newActivity();
+    HubStripNotifier *hubStrip();
+
+    // After any change to recipes: the list and tags reload; with an id that recipe too,
+    // without one every loaded recipe, the cookbooks and the household activity.
+    void invalidateLibrary(std::optional<qint64> recipeId = std::nullopt);
+    Q_INVOKABLE void invalidateLibraryAll() { invalidateLibrary(); }
 
     bool systemDark() const { return m_systemDark; }
     void setSystemDark(bool dark);
@@ -70,7 +96,16 @@ private:
     SessionNotifier *m_session;
     ToastController *m_toasts;
     std::shared_ptr<ApiClient> m_client;
+    ClientSource *m_clientSource;
     Session m_clientSession;
+    Router *m_router = nullptr;
+    LibraryQueryNotifier *m_libraryQuery = nullptr;
+    LibraryNotifier *m_library = nullptr;
+    CookbookListNotifier *m_cookbooks = nullptr;
+    TagListNotifier *m_tags = nullptr;
+    RecipeByIdNotifier *m_recipes = nullptr;
+    NewActivityNotifier *m_newActivity = nullptr;
+    HubStripNotifier *m_hubStrip = nullptr;
     bool m_systemDark = false;
     bool m_signingOut = false;
 };
@@ -101,6 +136,9 @@ namespace kettlewise {
 
 // Follows the desktop's light or dark setting where the platform tells it.
 bool desktopPrefersDark();
+
+// Sets an engine up for the app's QML: the module's import path and the one picture cache.
+void prepareEngine(QQmlEngine *engine);
 
 // The app's entry: restores state and loads the application frame into the host's view.
 // Calls done(true) once the frame is loaded, done(false) when it cannot be created.

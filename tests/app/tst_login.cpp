@@ -167,7 +167,7 @@ private slots:
         waitTask(state.restore());
 
         QQuickView view;
-        view.engine()->addImportPath(QStringLiteral("qrc:/"));
+        kettlewise::prepareEngine(view.engine());
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.resize(900, 700);
         view.setSource(QUrl(QStringLiteral("qrc:/Kettlewise/Main.qml")));
@@ -200,12 +200,12 @@ private slots:
 
         typeText(&view, totpCode(TestServer::totpSecret, QDateTime::currentSecsSinceEpoch()));
         QTest::keyClick(&view, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(find("signedInScreen") != nullptr, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(find("libraryScreen") != nullptr, 15000);
         QVERIFY(state.session()->isLoggedIn());
-        QVERIFY(find("signedInAs")->property("text").toString().contains(QStringLiteral("Tess")));
+        QCOMPARE(state.session()->userName(), QStringLiteral("Tess"));
 
         // Sign out returns to the sign-in page on the same server.
-        QMetaObject::invokeMethod(find("signOutButton"), "clicked");
+        state.signOut();
         QTRY_VERIFY_WITH_TIMEOUT(find("loginScreen") != nullptr, 15000);
         QCOMPARE(state.session()->serverUrl(), server.url());
 

@@ -6,6 +6,7 @@
 #include "wait.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickView>
@@ -31,21 +32,34 @@ public:
         const QString path = QDir(m_out).filePath(name + QStringLiteral(".png"));
         const bool ok = m_view.grabWindow().save(path);
         std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+        std::fflush(stdout);
         return ok;
     }
 
     void typeInto(const char *field, const QString &text)
     {
         QObject *f = find(field);
+        if (!f) {
+            std::fprintf(stderr, "no %s on the page\n", field);
+            return;
+        }
         f->setProperty("text", text);
         QMetaObject::invokeMethod(f, "textEdited");
     }
 
+    bool waitFor(const std::function<bool()> &ready)
+    {
+        return QTest::qWaitFor(ready, 15000);
+    }
+
     bool submitLogin()
     {
-        QObject *model = find("loginModel");
+        QPointer<QObject> model = find("loginModel");
+        if (!model)
+            return false;
         QMetaObject::invokeMethod(model, "submit");
-        return QTest::qWaitFor([&] { return !model->property("busy").toBool(); }, 15000);
+        // A successful sign-in takes the page (and its model) away.
+        return QTest::qWaitFor([&] { return !model || !model->property("busy").toBool(); }, 15000);
     }
 
 private:
@@ -80,7 +94,7 @@ int main(int argc, char *argv[])
     waitTask(state.restore());
 
     QQuickView view;
-    view.engine()->addImportPath(QStringLiteral("qrc:/"));
+    kettlewise::prepareEngine(view.engine());
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(1280, 720);
     view.setSource(QUrl(QStringLiteral("qrc:/Kettlewise/Main.qml")));
@@ -107,8 +121,10 @@ int main(int argc, char *argv[])
     g.typeInto("codeField", QStringLiteral("000001"));
     ok &= g.submitLogin() && g.shoot(QStringLiteral("login-code-error"));
 
-    waitTask(state.session()->signIn(server.url(), QStringLiteral("gallery"), std::nullopt));
-    ok &= g.shoot(QStringLiteral("signed-in"));
+    g.typeInto("emailField", QString::fromLatin1(TestServer::adminEmail));
+    g.typeInto("passwordField", QString::fromLatin1(TestServer::password));
+    ok &= g.submitLogin();
+    ok &= g.waitFor([&] { return state.library()->count() > 0; }) && g.shoot(QStringLiteral("library"));
 
     AppState::setInstance(nullptr);
     return ok ? 0 : 1;

@@ -1,0 +1,322 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Kettlewise
+
+// The library: the household's recipes as a searchable grid of cards.
+Page {
+    id: screen
+    objectName: "libraryScreen"
+    property string routeName: "/"
+
+    readonly property var query: App.libraryQuery
+    readonly property var list: App.library
+
+    LibraryScreenModel {
+        id: libModel
+        objectName: "libraryModel"
+        appState: App
+    }
+
+    Shortcut {
+        sequences: [StandardKey.Refresh, "Ctrl+R"]
+        enabled: screen.visible
+        onActivated: libModel.refresh()
+    }
+    Shortcut {
+        sequence: StandardKey.Find
+        enabled: screen.visible
+        onActivated: searchField.forceActiveFocus()
+    }
+
+    header: ToolBar {
+        Material.background: "transparent"
+        Material.elevation: 0
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 16
+            Label {
+                text: "Kettlewise"
+                font.pixelSize: 22
+                font.bold: true
+                Layout.fillWidth: true
+            }
+            IconButton {
+                objectName: "refreshAction"
+                icon.source: "qrc:/Kettlewise/assets/refresh.svg"
+                tip: "Refresh"
+                enabled: !libModel.refreshing
+                onClicked: libModel.refresh()
+            }
+            IconButton {
+                objectName: "searchSitesAction"
+                icon.source: "qrc:/Kettlewise/assets/globe-search.svg"
+                tip: "Search your sites"
+                onClicked: libModel.menuAction("search")
+            }
+            IconButton {
+                objectName: "hubAction"
+                icon.source: "qrc:/Kettlewise/assets/globe.svg"
+                tip: "Recipe hub"
+                badge: libModel.hubBadge
+                onClicked: libModel.menuAction("hub")
+            }
+            IconButton {
+                objectName: "filtersAction"
+                icon.source: "qrc:/Kettlewise/assets/sliders.svg"
+                tip: "Filters"
+                dot: screen.query.hasAdvanced
+                onClicked: filters.openFromQuery()
+            }
+            IconButton {
+                id: sortButton
+                objectName: "sortAction"
+                icon.source: "qrc:/Kettlewise/assets/sort.svg"
+                tip: "Sort"
+                onClicked: sortMenu.open()
+                Menu {
+                    id: sortMenu
+                    objectName: "sortMenu"
+                    y: sortButton.height
+                    Repeater {
+                        model: libModel.sortOptions
+                        MenuItem {
+                            required property var modelData
+                            text: modelData.label
+                            checkable: true
+                            checked: screen.query.sort === modelData.key
+                            onTriggered: screen.query.setSort(modelData.key)
+                        }
+                    }
+                }
+            }
+            IconButton {
+                objectName: "moreAction"
+                icon.source: "qrc:/Kettlewise/assets/more.svg"
+                tip: "More"
+                onClicked: menuSheet.open()
+            }
+        }
+    }
+
+    GridView {
+        id: grid
+        objectName: "recipeGrid"
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        clip: true
+        readonly property int columns: Math.max(1, Math.ceil((width + 12) / (240 + 12)))
+        cellWidth: width / columns
+        cellHeight: (cellWidth - 12) / 0.8 + 12
+        model: screen.list.cards
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+        keyNavigationEnabled: true
+
+        property real lastY: 0
+        onContentYChanged: {
+            App.router.scrolled(contentY - originY, contentHeight - height, contentY - lastY)
+            lastY = contentY
+        }
+
+        header: Column {
+            width: grid.width
+            spacing: 12
+            topPadding: 4
+            bottomPadding: 12
+
+            HubStrip {
+                width: parent.width
+                screenModel: libModel
+            }
+
+            ActivityCard {
+                width: parent.width
+                screenModel: libModel
+            }
+
+            TextField {
+                id: searchField
+                objectName: "searchField"
+                width: parent.width
+                placeholderText: "Search titles and ingredients…"
+                Accessible.name: "Search"
+                leftPadding: 40
+                rightPadding: 40
+                selectByMouse: true
+                inputMethodHints: Qt.ImhNoPredictiveText
+                text: libModel.searchText
+                onTextEdited: libModel.searchEdited(text)
+                Image {
+                    source: "qrc:/Kettlewise/assets/search.svg"
+                    sourceSize: Qt.size(40, 40)
+                    width: 20; height: 20
+                    opacity: 0.6
+                    anchors.left: parent.left
+                    anchors.leftMargin: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                IconButton {
+                    objectName: "clearSearch"
+                    visible: searchField.text !== ""
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    icon.source: "qrc:/Kettlewise/assets/close.svg"
+                    tip: "Clear search"
+                    onClicked: libModel.clearSearch()
+                }
+            }
+
+            ListView {
+                id: chipRow
+                objectName: "chipRow"
+                width: parent.width
+                height: 40
+                orientation: ListView.Horizontal
+                spacing: 8
+                clip: true
+                model: libModel.chips
+                delegate: Button {
+                    required property var modelData
+                    required property int index
+                    objectName: "chip" + index
+                    text: modelData.label
+                    checkable: false
+                    highlighted: modelData.selected
+                    flat: !modelData.selected
+                    Accessible.name: modelData.label
+                    onClicked: libModel.tapChip(index)
+                }
+            }
+
+            RowLayout {
+                objectName: "filterSummaryRow"
+                visible: screen.query.hasAdvanced
+                width: parent.width
+                Label {
+                    objectName: "filterSummary"
+                    text: screen.query.summary
+                    Layout.fillWidth: true
+                    elide: Text.ElideRight
+                    opacity: 0.75
+                }
+                Button {
+                    objectName: "clearFilters"
+                    text: "Clear filters"
+                    flat: true
+                    onClicked: screen.query.clearFilters()
+                }
+            }
+        }
+
+        delegate: RecipeCard {
+            width: grid.cellWidth - 12
+            height: grid.cellHeight - 12
+            onOpened: (id) => libModel.openRecipe(id)
+        }
+
+        footer: Item {
+            width: grid.width
+            height: screen.list.count > 0 ? 96 : Math.max(320, grid.height - grid.headerItem.height)
+
+            BusyIndicator {
+                objectName: "libraryLoading"
+                anchors.centerIn: parent
+                running: screen.list.loading
+                visible: screen.list.loading
+            }
+
+            ColumnLayout {
+                objectName: "libraryFailure"
+                anchors.centerIn: parent
+                visible: screen.list.failed
+                spacing: 8
+                Image {
+                    Layout.alignment: Qt.AlignHCenter
+                    source: "qrc:/Kettlewise/assets/cloud-off.svg"
+                    sourceSize: Qt.size(96, 96)
+                    Layout.preferredWidth: 48
+                    Layout.preferredHeight: 48
+                    opacity: 0.6
+                }
+                Label {
+                    objectName: "libraryError"
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.maximumWidth: grid.width - 32
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                    text: screen.list.error
+                }
+                Button {
+                    objectName: "retryButton"
+                    Layout.alignment: Qt.AlignHCenter
+                    text: "Retry"
+                    onClicked: screen.list.reload()
+                }
+            }
+
+            ColumnLayout {
+                objectName: "libraryEmpty"
+                anchors.centerIn: parent
+                visible: !screen.list.loading && !screen.list.failed && screen.list.count === 0
+                spacing: 8
+                Label { Layout.alignment: Qt.AlignHCenter; text: "🥘"; font.pixelSize: 56 }
+                Label {
+                    objectName: "emptyTitle"
+                    Layout.alignment: Qt.AlignHCenter
+                    text: libModel.emptyTitle
+                    font.pixelSize: 20
+                    font.bold: true
+                }
+                Label {
+                    objectName: "emptyText"
+                    Layout.alignment: Qt.AlignHCenter
+                    text: libModel.emptyText
+                    opacity: 0.7
+                }
+                Button {
+                    objectName: "importButton"
+                    Layout.alignment: Qt.AlignHCenter
+                    visible: libModel.showImportButton
+                    text: "Import from JustTheRecipe or a file"
+                    onClicked: libModel.menuAction("import")
+                }
+                Button {
+                    objectName: "searchSitesButton"
+                    Layout.alignment: Qt.AlignHCenter
+                    visible: libModel.searchSitesLabel !== ""
+                    text: libModel.searchSitesLabel
+                    onClicked: libModel.searchSites()
+                }
+            }
+        }
+    }
+
+    RoundButton {
+        objectName: "addRecipeButton"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 20
+        highlighted: true
+        radius: 16
+        text: "Add recipe"
+        icon.source: "qrc:/Kettlewise/assets/link.svg"
+        icon.color: "white"
+        leftPadding: 18
+        rightPadding: 20
+        Accessible.name: "Add recipe"
+        onClicked: libModel.menuAction("add")
+    }
+
+    FiltersSheet {
+        id: filters
+        screenModel: libModel
+    }
+
+    LibraryMenuSheet {
+        id: menuSheet
+        screenModel: libModel
+    }
+}

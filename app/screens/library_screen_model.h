@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQmlParserStatus>
+#include <QTimer>
+#include <QVariantList>
+
+class AppState;
+
+// The library page's own state: the search field's pause, the chips, the texts built from data.
+class LibraryScreenModel : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(AppState *appState READ appState WRITE setAppState NOTIFY appStateChanged)
+    Q_PROPERTY(QString searchText READ searchText NOTIFY searchTextChanged)
+    Q_PROPERTY(QVariantList chips READ chips NOTIFY chipsChanged)
+    Q_PROPERTY(QVariantList sortOptions READ sortOptions CONSTANT)
+    Q_PROPERTY(QVariantList courseOptions READ courseOptions CONSTANT)
+    Q_PROPERTY(QVariantList cookbookOptions READ cookbookOptions NOTIFY chipsChanged)
+    Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY textsChanged)
+    Q_PROPERTY(QString emptyText READ emptyText NOTIFY textsChanged)
+    Q_PROPERTY(bool showImportButton READ showImportButton NOTIFY textsChanged)
+    Q_PROPERTY(QString searchSitesLabel READ searchSitesLabel NOTIFY textsChanged)
+    Q_PROPERTY(QString hubBadge READ hubBadge NOTIFY textsChanged)
+    Q_PROPERTY(QString hubStripNewText READ hubStripNewText NOTIFY textsChanged)
+    Q_PROPERTY(QString hubMenuLabel READ hubMenuLabel NOTIFY textsChanged)
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
+
+public:
+    static constexpr int searchPauseMs = 350;
+
+    explicit LibraryScreenModel(QObject *parent = nullptr);
+
+    AppState *appState() const { return m_app; }
+    void setAppState(AppState *app);
+    QString searchText() const { return m_searchText; }
+    QVariantList chips() const;
+    QVariantList sortOptions() const;
+    QVariantList courseOptions() const;
+    QVariantList cookbookOptions() const;
+    QString emptyTitle() const;
+    QString emptyText() const;
+    bool showImportButton() const;
+    QString searchSitesLabel() const;
+    QString hubBadge() const;
+    QString hubStripNewText() const;
+    QString hubMenuLabel() const;
+    bool refreshing() const { return m_refreshing; }
+
+    // The field changed: query 350 ms after the last keystroke.
+    Q_INVOKABLE void searchEdited(const QString &text);
+    Q_INVOKABLE void clearSearch();
+    Q_INVOKABLE void tapChip(int index);
+    // The desktop's pull to refresh.
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void openRecipe(qint64 id);
+    Q_INVOKABLE void openHubEntry(qint64 id);
+    Q_INVOKABLE void searchSites();
+    // Library menu and title-bar actions, by key; acted on after the sheet closes.
+    Q_INVOKABLE void menuAction(const QString &key);
+    Q_INVOKABLE void hideHubStrip();
+    Q_INVOKABLE void seeActivity();
+    // Index of a cookbook in cookbookOptions (0 is "Any"); "Any" when it is not in the list.
+    Q_INVOKABLE int cookbookIndex(qint64 id) const;
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+signals:
+    void appStateChanged();
+    void searchTextChanged();
+    void chipsChanged();
+    void textsChanged();
+    void refreshingChanged();
+
+private:
+    void connectHolders();
+
+    QPointer<AppState> m_app;
+    QString m_searchText;
+    QTimer m_searchTimer;
+    bool m_refreshing = false;
+    bool m_connected = false;
+};

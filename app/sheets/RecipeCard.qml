@@ -1,0 +1,108 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// One recipe in the library grid.
+ItemDelegate {
+    id: card
+    required property var recipeId
+    required property string title
+    required property string imageUrl
+    required property bool favorite
+    required property string badge
+    required property string facts
+    signal opened(var id)
+
+    objectName: "recipeCard"
+    padding: 0
+    Accessible.name: title
+    onClicked: opened(recipeId)
+
+    background: Rectangle {
+        radius: 12
+        color: Material.theme === Material.Dark ? "#262b28" : "#ffffff"
+        border.color: card.visualFocus ? Material.accent : Material.dividerColor
+        border.width: card.visualFocus ? 2 : 1
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 0
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            Rectangle {
+                anchors.fill: parent
+                anchors.margins: 1
+                radius: 11
+                color: Material.theme === Material.Dark ? "#313733" : "#efece3"
+                Label {
+                    anchors.centerIn: parent
+                    text: "🥘"
+                    font.pixelSize: 40
+                    visible: picture.status !== Image.Ready
+                }
+            }
+            Image {
+                id: picture
+                anchors.fill: parent
+                anchors.margins: 1
+                source: card.imageUrl
+                fillMode: Image.PreserveAspectCrop
+                asynchronous: true
+                visible: status === Image.Ready
+            }
+            Image {
+                objectName: "favoriteHeart"
+                visible: card.favorite
+                source: "qrc:/Kettlewise/assets/heart.svg"
+                sourceSize: Qt.size(44, 44)
+                width: 22; height: 22
+                anchors.top: parent.top
+                anchors.right: parent.right
+                anchors.margins: 10
+            }
+            Rectangle {
+                visible: card.badge !== ""
+                anchors.left: parent.left
+                anchors.bottom: parent.bottom
+                anchors.margins: 8
+                radius: 8
+                color: "#cc1b1f1d"
+                width: badgeLabel.implicitWidth + 14
+                height: badgeLabel.implicitHeight + 6
+                Label {
+                    id: badgeLabel
+                    objectName: "cardBadge"
+                    anchors.centerIn: parent
+                    text: card.badge
+                    color: "white"
+                    font.pixelSize: 12
+                }
+            }
+        }
+        Label {
+            Layout.fillWidth: true
+            Layout.leftMargin: 10
+            Layout.rightMargin: 10
+            Layout.topMargin: 8
+            text: card.title
+            font.bold: true
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+        }
+        Label {
+            Layout.fillWidth: true
+            Layout.leftMargin: 10
+            Layout.rightMargin: 10
+            Layout.bottomMargin: 10
+            Layout.topMargin: 2
+            text: card.facts
+            font.pixelSize: 12
+            opacity: 0.65
+            elide: Text.ElideRight
+        }
+    }
+}
