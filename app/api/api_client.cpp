@@ -163,8 +163,11 @@ QCoro::Task<QJsonObject> ApiClient::callRaw(QString method, QString route, ApiBo
         multipart->setParent(reply);
     } else if (body.kind == ApiBody::Kind::Json) {
         reply = m_nam->sendCustomRequest(request, verb, payload);
-    } else {
+    } else if (verb == "GET" || verb == "DELETE") {
         reply = m_nam->sendCustomRequest(request, verb);
+    } else {
+        // A bodiless POST or PATCH still says "Content-Length: 0": servers refuse one without.
+        reply = m_nam->sendCustomRequest(request, verb, QByteArray(""));
     }
 
     if (onSendProgress) {

@@ -176,7 +176,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&view));
 
         auto *root = view.rootObject();
-        auto find = [&](const char *name) { return root->findChild<QQuickItem *>(QString::fromLatin1(name)); };
+        auto find = [&](const char *name) { return qobject_cast<QQuickItem *>(findByName(root, QString::fromLatin1(name))); };
         QVERIFY(find("loginScreen"));
         QCOMPARE(find("serverField")->property("text").toString(), server.url());
         QVERIFY(!find("codeField")->isVisible());

@@ -415,7 +415,6 @@ private slots:
         } catch (const ApiException &e) {
             restoreFailure = e.error();
         }
-        QEXPECT_FAIL("", "a bodyless POST goes out without Content-Length", Abort);
         QVERIFY2(restored, qPrintable(restoreFailure));
         QCOMPARE(restored->id, std::optional<qint64>(id));
         QCOMPARE(restored->title, QStringLiteral("Test Kitchen Flatbread"));

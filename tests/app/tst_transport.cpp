@@ -160,6 +160,11 @@ private slots:
         QVERIFY(run(anonymous->call(QStringLiteral("GET"), QStringLiteral("site"))).answer);
         QVERIFY(peer.requests().at(1).header("Authorization").isEmpty());
         QVERIFY(peer.requests().at(1).header("Content-Type").isEmpty());
+
+        // A POST without a body still declares its empty length.
+        peer.push({200, "application/json", R"({"ok":true})", false});
+        QVERIFY(run(anonymous->call(QStringLiteral("POST"), QStringLiteral("auth/logout"))).answer);
+        QCOMPARE(peer.requests().at(2).header("Content-Length"), QByteArray("0"));
     }
 
     void failureHookSeesEachFailureOnceWithTheRoute()

@@ -1,6 +1,7 @@
 // Renders every built page with the demo household into PNG files: kettlewise-gallery OUTDIR
 #include "app.h"
 #include "fake_platform.h"
+#include "qml_test_util.h"
 #include "services/linux_services.h"
 #include "test_server.h"
 #include "wait.h"
@@ -23,7 +24,7 @@ public:
 
     QObject *find(const char *name) const
     {
-        return m_view.rootObject()->findChild<QObject *>(QString::fromLatin1(name));
+        return findByName(m_view.rootObject(), QString::fromLatin1(name));
     }
 
     bool shoot(const QString &name)

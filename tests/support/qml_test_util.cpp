@@ -33,3 +33,23 @@ QStringList takeQmlWarnings()
     g_warnings.clear();
     return out;
 }
+
+#include <QQuickItem>
+
+QObject *findByName(QObject *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QObject *child : root->children())
+        if (QObject *hit = findByName(child, name))
+            return hit;
+    if (auto *item = qobject_cast<QQuickItem *>(root)) {
+        for (QQuickItem *child : item->childItems())
+            if (child->parent() != root)
+                if (QObject *hit = findByName(child, name))
+                    return hit;
+    }
+    return nullptr;
+}
