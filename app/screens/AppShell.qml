@@ -26,8 +26,15 @@ Item {
                 property bool visited: false
                 objectName: "tab" + index
                 // A tab's root page is built the first time the tab is shown.
-                active: visited || App.router.currentTab === index
-                onActiveChanged: if (active) visited = true
+                active: visited
+                Component.onCompleted: visited = App.router.currentTab === index
+                Connections {
+                    target: App.router
+                    function onLocationChanged() {
+                        if (App.router.currentTab === index)
+                            visited = true
+                    }
+                }
                 source: active ? App.router.tabPageUrl(index) : ""
                 onLoaded: if (item.routeName !== undefined && item.routeName === "")
                               item.routeName = ["/cookbooks", "/plan", "/", "/grocery", "/pantry"][index]

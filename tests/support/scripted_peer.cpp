@@ -1,6 +1,7 @@
 #include "scripted_peer.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
 QByteArray ScriptedPeer::Request::header(const QByteArray &name) const
 {
@@ -72,8 +73,10 @@ void ScriptedPeer::onConnection()
             out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
             out += "Connection: close\r\n\r\n";
             out += reply.body;
-            socket->write(out);
-            socket->disconnectFromHost();
+            QTimer::singleShot(reply.delayMs, socket, [socket, out] {
+                socket->write(out);
+                socket->disconnectFromHost();
+            });
         });
     }
 }

@@ -17,6 +17,7 @@ public:
         QByteArray contentType = "application/json";
         QByteArray body;
         bool stall = false; // read the request, then never answer
+        int delayMs = 0;    // answer this much later
     };
     struct Request
     {

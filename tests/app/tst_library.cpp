@@ -1,0 +1,383 @@
+#include "api/session_api.h"
+#include "app.h"
+#include "fake_platform.h"
+#include "qml_test_util.h"
+#include "scripted_peer.h"
+#include "screens/library_screen_model.h"
+#include "state/library.h"
+#include "test_server.h"
+#include "wait.h"
+
+#include <QAbstractItemModelTester>
+#include <QJsonDocument>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrlQuery>
+
+namespace {
+
+Recipe recipeFrom(const char *json) { return Recipe::fromJson(QJsonDocument::fromJson(json).object()); }
+
+QByteArray listBody(const QStringList &titles)
+{
+    QJsonArray items;
+    int id = 1;
+    for (const QString &t : titles)
+        items.append(QJsonObject{{"id", id++}, {"title", t}});
+    return QJsonDocument(QJsonObject{{"items", items}, {"total", items.size()}}).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+// The library's query, its holders against the real server, and the page.
+class LibraryTest : public QObject
+{
+    Q_OBJECT
+
+    TestServer server;
+
+    struct Signed
+    {
+        FakePlatform platform;
+        std::unique_ptr<AppState> state;
+    };
+
+    std::unique_ptr<Signed> signedIn(const QString &url, const QString &email)
+    {
+        auto s = std::make_unique<Signed>();
+        s->state = std::make_unique<AppState>(s->platform.services());
+        waitTask(s->state->restore());
+        QString token = QStringLiteral("no-token");
+        std::optional<AppUser> user;
+        if (url == server.url()) {
+            auto r = waitTask(api::login(ApiClient::create(url), email, QString::fromLatin1(TestServer::password),
+                                         QStringLiteral("linux"), std::nullopt));
+            token = r.token;
+            user = r.user;
+        }
+        waitTask(s->state->session()->signIn(url, token, user));
+        return s;
+    }
+
+    static bool waitLoaded(LibraryNotifier *lib)
+    {
+        return QTest::qWaitFor([&] { return !lib->loading(); }, 10000);
+    }
+
+    static QStringList titles(const LibraryNotifier *lib)
+    {
+        QStringList out;
+        for (const Recipe &r : lib->recipes())
+            out << r.title;
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        installQmlWarningGuard();
+        QVERIFY2(server.start(), qPrintable(server.error()));
+    }
+
+    void listParamsFollowTheQuery()
+    {
+        LibraryQuery q;
+        auto p = q.listParams();
+        QCOMPARE(p.sort, QStringLiteral("updated"));
+        QVERIFY(!p.pantryMin);
+        q.sort = QStringLiteral("rating");
+        q.pantry = true;
+        q.course = QStringLiteral("side");
+        p = q.listParams();
+        QCOMPARE(p.sort, QStringLiteral("pantry")); // whatever the sort menu says
+        QCOMPARE(p.pantryMin.value_or(0), 0.5);
+        QCOMPARE(p.course, QStringLiteral("side"));
+    }
+
+    void summaryLine_data()
+    {
+        QTest::addColumn<QString>("ingredients");
+        QTest::addColumn<int>("maxMin");
+        QTest::addColumn<bool>("pantry");
+        QTest::addColumn<QString>("course");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<bool>("advanced");
+        QTest::newRow("nothing") << "" << 0 << false << "" << "" << false;
+        QTest::newRow("all three") << "rice, lime" << 30 << true << "" << "with rice, lime · ≤ 30 min · uses what I have" << true;
+        QTest::newRow("course only: empty line, still advanced") << "" << 0 << false << "dessert" << "" << true;
+    }
+    void summaryLine()
+    {
+        QFETCH(QString, ingredients);
+        QFETCH(int, maxMin);
+        QFETCH(bool, pantry);
+        QFETCH(QString, course);
+        QFETCH(QString, summary);
+        QFETCH(bool, advanced);
+        LibraryQueryNotifier n;
+        n.applyFilters(ingredients, maxMin, pantry, 0, 0, course);
+        QCOMPARE(n.summary(), summary);
+        QCOMPARE(n.hasAdvanced(), advanced);
+    }
+
+    void cardLabels_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("badge");
+        QTest::addColumn<QString>("facts");
+        QTest::newRow("coverage wins") << QByteArray(R"({"pantry_coverage":0.666,"rating":5})") << "67% at home" << "";
+        QTest::newRow("rating made often") << QByteArray(R"({"rating":4.5,"cooked_count":3})") << "★ 4.5 · 3×" << "";
+        QTest::newRow("rating made once") << QByteArray(R"({"rating":4,"cooked_count":1})") << "★ 4" << "";
+        QTest::newRow("made only") << QByteArray(R"({"cooked_count":1})") << "made 1×" << "";
+        QTest::newRow("never made") << QByteArray(R"({"cooked_count":0})") << "" << "";
+        QTest::newRow("facts") << QByteArray(R"({"course":"side","source_host":"a.example","total_min":95,"ingredient_count":7})")
+                               << "" << "Side · a.example · 1 hr 35 min · 7 ingredients";
+        QTest::newRow("main course and no count") << QByteArray(R"({"course":"main","total_min":20,"ingredient_count":0})")
+                                                  << "" << "20 min";
+    }
+    void cardLabels()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, badge);
+        QFETCH(QString, facts);
+        const Recipe r = recipeFrom(json.constData());
+        QCOMPARE(recipeCardBadge(r), badge);
+        QCOMPARE(recipeCardFacts(r), facts);
+    }
+
+    void queryOperations()
+    {
+        LibraryQueryNotifier n;
+        n.setSort(QStringLiteral("title"));
+        n.setQuery(QStringLiteral("  soup "));
+        n.setTagText(QStringLiteral("quick"));
+        n.toggleFavorite();
+        n.applyFilters(QStringLiteral(" rice "), 30, true, 4, 4.5, QStringLiteral("main"));
+        QCOMPARE(n.q(), QStringLiteral("soup"));
+        QCOMPARE(n.ingredients(), QStringLiteral("rice"));
+        n.clearFilters();
+        QVERIFY(!n.hasAdvanced());
+        QCOMPARE(n.q(), QStringLiteral("soup")); // search, tag, favourites and sort stay
+        QCOMPARE(n.tag(), QStringLiteral("quick"));
+        QVERIFY(n.favorite());
+        n.setCollectionId(3);
+        n.clear();
+        QVERIFY(!n.isFiltered());
+        QCOMPARE(n.sort(), QStringLiteral("title")); // "All" keeps the sort
+    }
+
+    void anOlderAnswerArrivingLateIsDropped()
+    {
+        ScriptedPeer peer;
+        QVERIFY(peer.listen());
+        peer.push({200, "application/json", listBody({"Old answer"}), false, 600});
+        peer.push({200, "application/json", listBody({"New answer"}), false, 0});
+        ClientSource source;
+        LibraryQueryNotifier query;
+        source.set(ApiClient::create(peer.url(), QStringLiteral("t")));
+        LibraryNotifier lib(&source, &query);
+        QTRY_COMPARE(peer.requests().size(), 1);
+        query.setQuery(QStringLiteral("new"));
+        QTRY_COMPARE_WITH_TIMEOUT(titles(&lib), QStringList{QStringLiteral("New answer")}, 5000);
+        QTest::qWait(900); // the older answer has come and gone
+        QCOMPARE(titles(&lib), QStringList{QStringLiteral("New answer")});
+        QAbstractItemModelTester tester(lib.cards(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(lib.cards()->rowCount(), 1);
+    }
+
+    void failureShowsTheErrorAndRetryReloads()
+    {
+        ScriptedPeer peer;
+        QVERIFY(peer.listen());
+        peer.push({500, "text/html", "<h1>down</h1>", false, 0});
+        peer.push({200, "application/json", listBody({"Back again"}), false, 0});
+        ClientSource source;
+        LibraryQueryNotifier query;
+        source.set(ApiClient::create(peer.url(), QStringLiteral("t")));
+        LibraryNotifier lib(&source, &query);
+        QVERIFY(waitLoaded(&lib));
+        QVERIFY(lib.failed());
+        QCOMPARE(lib.error(), QStringLiteral("Server error (HTTP 500)."));
+        lib.reload();
+        QVERIFY(waitLoaded(&lib));
+        QVERIFY(!lib.failed());
+        QCOMPARE(titles(&lib), QStringList{QStringLiteral("Back again")});
+        // Signed out: an empty list, nothing loading.
+        source.set(nullptr);
+        QVERIFY(!lib.loading());
+        QCOMPARE(lib.count(), 0);
+    }
+
+    void searchPausesUntilTypingStops()
+    {
+        auto s = signedIn(server.url(), QString::fromLatin1(TestServer::memberEmail));
+        LibraryScreenModel page;
+        page.setAppState(s->state.get());
+        QSignalSpy queries(s->state->libraryQuery(), &LibraryQueryNotifier::changed);
+        for (const char *text : {"p", "pa", "pas", "past", "pasta"}) {
+            page.searchEdited(QString::fromLatin1(text));
+            QTest::qWait(60);
+        }
+        QCOMPARE(queries.count(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(queries.count(), 1, 2000);
+        QCOMPARE(s->state->libraryQuery()->q(), QStringLiteral("pasta"));
+        page.clearSearch(); // the clear button acts at once
+        QCOMPARE(s->state->libraryQuery()->q(), QString());
+    }
+
+    void libraryAgainstTheServer()
+    {
+        auto s = signedIn(server.url(), QString::fromLatin1(TestServer::memberEmail));
+        LibraryNotifier *lib = s->state->library();
+        QVERIFY(waitLoaded(lib));
+        const int all = lib->count();
+        QVERIFY2(all >= 15, "the demo household has a real library");
+
+        LibraryQueryNotifier *q = s->state->libraryQuery();
+        q->toggleFavorite();
+        QVERIFY(waitLoaded(lib));
+        QVERIFY(lib->count() > 0 && lib->count() < all);
+        for (const Recipe &r : lib->recipes())
+            QVERIFY(r.isFavorite);
+
+        // Chips: the chosen tag chip clears the tag; "All" clears favourites too.
+        LibraryScreenModel page;
+        page.setAppState(s->state.get());
+        QTRY_VERIFY(!s->state->tags()->tags().isEmpty());
+        QTRY_VERIFY(!s->state->cookbooks()->cookbooks().isEmpty());
+        const QVariantList chips = page.chips();
+        int tagChip = -1;
+        for (int i = 0; i < chips.size(); ++i)
+            if (chips[i].toMap().value("kind") == QLatin1String("tag")) {
+                tagChip = i;
+                break;
+            }
+        QVERIFY(tagChip > 0);
+        page.tapChip(tagChip);
+        QVERIFY(!q->tag().isEmpty());
+        QVERIFY(page.chips().at(tagChip).toMap().value("selected").toBool());
+        page.tapChip(tagChip);
+        QVERIFY(q->tag().isEmpty());
+        page.tapChip(0);
+        QVERIFY(!q->favorite());
+        QVERIFY(waitLoaded(lib));
+        QCOMPARE(lib->count(), all);
+
+        // A search that matches nothing: the empty state speaks of the filter.
+        q->setQuery(QStringLiteral("zzzz-nothing"));
+        QVERIFY(waitLoaded(lib));
+        QCOMPARE(lib->count(), 0);
+        QCOMPARE(page.emptyTitle(), QStringLiteral("No recipes match."));
+        QVERIFY(!page.showImportButton());
+        QCOMPARE(page.searchSitesLabel(), QStringLiteral("Search your sites for “zzzz-nothing”"));
+        page.searchSites();
+        QCOMPARE(s->state->router()->location(), QStringLiteral("/search?q=zzzz-nothing"));
+        q->clear();
+    }
+
+    void changesElsewhereReloadTheLibrary()
+    {
+        auto s = signedIn(server.url(), QString::fromLatin1(TestServer::adminEmail));
+        LibraryNotifier *lib = s->state->library();
+        QVERIFY(waitLoaded(lib));
+        const int before = lib->count();
+        auto saved = waitTask(api::saveRecipe(s->state->apiClient(),
+                                              recipeFrom(R"({"title":"Invalidated Lentil Stew","ingredients":[{"raw":"1 cup lentils"}]})")));
+        s->state->invalidateLibrary(saved.recipe.id);
+        QVERIFY(waitLoaded(lib));
+        QCOMPARE(lib->count(), before + 1);
+        QVERIFY(titles(lib).contains(QStringLiteral("Invalidated Lentil Stew")));
+        waitTask(api::deleteRecipe(s->state->apiClient(), *saved.recipe.id));
+        s->state->invalidateLibrary();
+        QVERIFY(waitLoaded(lib));
+        QCOMPARE(lib->count(), before);
+    }
+
+    void hubStripStateIsStored()
+    {
+        auto s = signedIn(server.url(), QString::fromLatin1(TestServer::memberEmail));
+        HubStripNotifier *hub = s->state->hubStrip();
+        QVERIFY(!hub->hidden());
+        LibraryScreenModel page;
+        page.setAppState(s->state.get());
+        QCOMPARE(page.hubMenuLabel(), QStringLiteral("Hide the 'From the Hub' strip"));
+        page.hideHubStrip();
+        QVERIFY(hub->hidden());
+        QCOMPARE(s->platform.prefs->values.value(QStringLiteral("hub_strip_collapsed")).toBool(), true);
+        QCOMPARE(s->state->toasts()->message(), QStringLiteral("Hub strip hidden — bring it back any time from the ⋮ menu."));
+        QCOMPARE(page.hubMenuLabel(), QStringLiteral("Show the 'From the Hub' strip"));
+        page.menuAction(QStringLiteral("toggleHubStrip"));
+        QVERIFY(!hub->hidden());
+        QVERIFY(!hub->showing()); // the hub has no shares yet: no strip, no message
+    }
+
+    // The page: what a person sees, and its main actions.
+    void page()
+    {
+        auto s = signedIn(server.url(), QString::fromLatin1(TestServer::memberEmail));
+        AppState::setInstance(s->state.get());
+        QQuickView view;
+        kettlewise::prepareEngine(view.engine());
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.resize(1280, 720);
+        view.setSource(QUrl(QStringLiteral("qrc:/Kettlewise/Main.qml")));
+        QCOMPARE(view.status(), QQuickView::Ready);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto find = [&](const char *name) { return qobject_cast<QQuickItem *>(findByName(view.rootObject(), QString::fromLatin1(name))); };
+
+        QTRY_VERIFY(find("libraryScreen"));
+        QVERIFY(waitLoaded(s->state->library()));
+        QTRY_VERIFY(find("recipeCard"));
+        QVERIFY(!find("libraryEmpty")->isVisible());
+
+        // Type a search: the list follows after the pause.
+        auto *search = find("searchField");
+        search->forceActiveFocus();
+        for (QChar c : QStringLiteral("zzzz"))
+            QTest::keyClick(&view, c.toLatin1());
+        QTRY_COMPARE_WITH_TIMEOUT(s->state->libraryQuery()->q(), QStringLiteral("zzzz"), 3000);
+        QVERIFY(waitLoaded(s->state->library()));
+        QTRY_VERIFY(find("libraryEmpty")->isVisible());
+        QCOMPARE(find("emptyTitle")->property("text").toString(), QStringLiteral("No recipes match."));
+        QVERIFY(find("searchSitesButton")->isVisible());
+        QVERIFY(!find("importButton")->isVisible());
+        QMetaObject::invokeMethod(find("clearSearch"), "clicked");
+        QVERIFY(waitLoaded(s->state->library()));
+
+        // Filters: choose a course only, apply: the summary row shows with its button.
+        QMetaObject::invokeMethod(find("filtersAction"), "clicked");
+        QTRY_VERIFY(find("filtersApply") && find("filtersApply")->isVisible());
+        QMetaObject::invokeMethod(find("course_dessert"), "clicked");
+        QMetaObject::invokeMethod(find("filtersApply"), "clicked");
+        QCOMPARE(s->state->libraryQuery()->course(), QStringLiteral("dessert"));
+        QTRY_VERIFY(find("filterSummaryRow")->isVisible());
+        QCOMPARE(find("filterSummary")->property("text").toString(), QString());
+        QMetaObject::invokeMethod(find("clearFilters"), "clicked");
+        QVERIFY(!s->state->libraryQuery()->hasAdvanced());
+
+        // Opening a card opens the recipe's page above the shell; Escape comes back.
+        QVERIFY(waitLoaded(s->state->library()));
+        QTRY_VERIFY(find("recipeCard"));
+        QMetaObject::invokeMethod(find("recipeCard"), "clicked");
+        QVERIFY(s->state->router()->location().startsWith(QStringLiteral("/recipe/")));
+        QTRY_VERIFY(find("notBuiltScreen"));
+        QTest::keyClick(&view, Qt::Key_Escape);
+        QCOMPARE(s->state->router()->location(), QStringLiteral("/"));
+
+        // The menu's "Pantry" switches tabs; back returns to the library.
+        s->state->router()->selectTab(4);
+        QTRY_VERIFY(find("tab4")->property("item").value<QObject *>());
+        QTest::keyClick(&view, Qt::Key_Escape);
+        QCOMPARE(s->state->router()->currentTab(), 2);
+
+        const QStringList warnings = takeQmlWarnings();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+        AppState::setInstance(nullptr);
+    }
+};
+
+QTEST_MAIN(LibraryTest)
+#include "tst_library.moc"
