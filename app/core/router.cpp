@@ -2,7 +2,7 @@
 
 Router::Router(QObject *parent) : QObject(parent)
 {
-    m_builtPages = {QStringLiteral("LoginScreen"), QStringLiteral("LibraryScreen")};
+    m_builtPages = {QStringLiteral("LoginScreen"), QStringLiteral("LibraryScreen"), QStringLiteral("CookbooksScreen")};
 }
 
 QString Router::location() const

@@ -13,6 +13,10 @@ Drawer {
     width: parent ? parent.width : 800
     height: Math.min(content.implicitHeight + 48, (parent ? parent.height : 700) * 0.9)
     modal: true
+    // Popups sit above the frame, outside its colours.
+    Material.theme: App.systemDark ? Material.Dark : Material.Light
+    Material.accent: "#2e7d5b"
+    Material.primary: "#2e7d5b"
 
     property string ingredients: ""
     property int maxMin: 0
@@ -109,6 +113,7 @@ Drawer {
                 }
             }
 
+            Label { text: "Cookbook"; font.bold: true; visible: App.cookbooks.count > 0 }
             ComboBox {
                 objectName: "filterCookbook"
                 visible: App.cookbooks.count > 0

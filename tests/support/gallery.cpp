@@ -1,6 +1,9 @@
 // Renders every built page with the demo household into PNG files: kettlewise-gallery OUTDIR
 #include "app.h"
+#include "api/recipe_api.h"
+#include "api/session_api.h"
 #include "fake_platform.h"
+#include "scripted_peer.h"
 #include "qml_test_util.h"
 #include "services/linux_services.h"
 #include "test_server.h"
@@ -46,6 +49,20 @@ public:
         }
         f->setProperty("text", text);
         QMetaObject::invokeMethod(f, "textEdited");
+    }
+
+    void click(const char *name)
+    {
+        if (QObject *o = find(name))
+            QMetaObject::invokeMethod(o, "clicked");
+        QTest::qWait(300);
+    }
+
+    void close(const char *name)
+    {
+        if (QObject *o = find(name))
+            QMetaObject::invokeMethod(o, "close");
+        QTest::qWait(300);
     }
 
     bool waitFor(const std::function<bool()> &ready)
@@ -126,6 +143,43 @@ int main(int argc, char *argv[])
     g.typeInto("passwordField", QString::fromLatin1(TestServer::password));
     ok &= g.submitLogin();
     ok &= g.waitFor([&] { return state.library()->count() > 0; }) && g.shoot(QStringLiteral("library"));
+
+    g.click("filtersAction");
+    ok &= g.shoot(QStringLiteral("library-filters"));
+    g.close("filtersSheet");
+    g.click("moreAction");
+    ok &= g.shoot(QStringLiteral("library-menu"));
+    g.close("libraryMenu");
+    g.click("sortAction");
+    ok &= g.shoot(QStringLiteral("library-sort"));
+    g.close("sortMenu");
+
+    state.libraryQuery()->setQuery(QStringLiteral("zzzz"));
+    ok &= g.waitFor([&] { return !state.library()->loading(); }) && g.shoot(QStringLiteral("library-filtered-empty"));
+    state.libraryQuery()->clear();
+
+    // Another household whose library is emptied for the picture.
+    waitTask(state.session()->signOut());
+    {
+        auto client = ApiClient::create(server.url());
+        auto login = waitTask(api::login(client, QString::fromLatin1(TestServer::otherHouseEmail),
+                                         QString::fromLatin1(TestServer::password), QStringLiteral("linux"), std::nullopt));
+        auto olga = ApiClient::create(server.url(), login.token);
+        api::RecipeListParams all;
+        for (const Recipe &r : waitTask(api::listRecipes(olga, all)).items)
+            waitTask(api::deleteRecipe(olga, *r.id));
+        waitTask(state.session()->signIn(server.url(), login.token, login.user));
+    }
+    ok &= g.waitFor([&] { return g.find("libraryScreen") && !state.library()->loading(); })
+        && g.shoot(QStringLiteral("library-empty"));
+
+    // A server that fails every call.
+    ScriptedPeer failing;
+    failing.listen();
+    for (int i = 0; i < 20; ++i)
+        failing.push({500, "text/html", "<h1>Internal error</h1>", false, 0});
+    waitTask(state.session()->signIn(failing.url(), QStringLiteral("t"), std::nullopt));
+    ok &= g.waitFor([&] { return state.library()->failed(); }) && g.shoot(QStringLiteral("library-failed"));
 
     AppState::setInstance(nullptr);
     return ok ? 0 : 1;

@@ -1,0 +1,372 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Kettlewise
+
+// The Cookbooks tab: the household's cookbooks as a grid; a tap opens one in the library.
+Page {
+    id: screen
+    objectName: "cookbooksScreen"
+    property string routeName: "/cookbooks"
+
+    CookbooksScreenModel {
+        id: bookModel
+        objectName: "cookbooksModel"
+        appState: App
+        onDialogRequested: (kind) => kind === "rename" ? editDialog.openFor() : deleteDialog.open()
+    }
+
+    function openMenu(id) {
+        if (bookModel.showMenu(id))
+            menuSheet.open()
+    }
+
+    Shortcut {
+        sequences: [StandardKey.New]
+        enabled: screen.visible && !newDialog.visible
+        onActivated: newDialog.open()
+    }
+
+    header: ToolBar {
+        Material.background: "transparent"
+        Material.elevation: 0
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 16
+            Label {
+                objectName: "cookbooksTitle"
+                text: "Cookbooks"
+                font.pixelSize: 22
+                font.bold: true
+                Layout.fillWidth: true
+            }
+        }
+    }
+
+    GridView {
+        id: grid
+        objectName: "cookbookGrid"
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 4
+        clip: true
+        visible: bookModel.view === "list"
+        // Cells at most 220 wide with 12 between them; cards are 0.85 as wide as tall.
+        readonly property int columns: Math.max(1, Math.ceil((width + 12) / (220 + 12)))
+        cellWidth: width / columns
+        cellHeight: (cellWidth - 12) / 0.85 + 12
+        model: bookModel.cards
+        boundsBehavior: Flickable.StopAtBounds
+        keyNavigationEnabled: true
+        focus: true
+        ScrollBar.vertical: ScrollBar {}
+        header: Item { width: grid.width; height: 4 }
+        footer: Item { width: grid.width; height: 96 }
+
+        property real lastY: 0
+        onContentYChanged: {
+            App.router.scrolled(contentY - originY, contentHeight - height, contentY - lastY)
+            lastY = contentY
+        }
+
+        delegate: ItemDelegate {
+            id: card
+            required property var cookbookId
+            required property string name
+            required property string coverUrl
+            required property string line
+            required property int index
+
+            objectName: "cookbookCard" + index
+            width: grid.cellWidth - 12
+            height: grid.cellHeight - 12
+            padding: 0
+            Accessible.name: name
+            Accessible.description: line
+            onClicked: bookModel.open(cookbookId)
+            onPressAndHold: screen.openMenu(cookbookId)
+            Keys.onMenuPressed: screen.openMenu(cookbookId)
+
+            MouseArea {
+                anchors.fill: parent
+                acceptedButtons: Qt.RightButton
+                onClicked: screen.openMenu(card.cookbookId)
+            }
+
+            background: Rectangle {
+                radius: 12
+                color: Material.theme === Material.Dark ? "#262b28" : "#ffffff"
+                border.color: card.visualFocus ? Material.accent : Material.dividerColor
+                border.width: card.visualFocus ? 2 : 1
+            }
+
+            contentItem: ColumnLayout {
+                spacing: 0
+                Item {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    clip: true
+                    Rectangle {
+                        anchors.fill: parent
+                        anchors.margins: 1
+                        radius: 11
+                        color: Material.theme === Material.Dark ? "#313733" : "#efece3"
+                        Label {
+                            objectName: "cookbookCoverPlaceholder"
+                            anchors.centerIn: parent
+                            text: "📖"
+                            font.pixelSize: 40
+                            visible: cover.status !== Image.Ready
+                        }
+                    }
+                    Image {
+                        id: cover
+                        objectName: "cookbookCover"
+                        anchors.fill: parent
+                        anchors.margins: 1
+                        source: card.coverUrl
+                        fillMode: Image.PreserveAspectCrop
+                        asynchronous: true
+                        visible: status === Image.Ready
+                    }
+                    IconButton {
+                        objectName: "cookbookMore" + card.index
+                        anchors.top: parent.top
+                        anchors.right: parent.right
+                        icon.source: "qrc:/Kettlewise/assets/more.svg"
+                        tip: "Cookbook menu for " + card.name
+                        Material.background: "transparent"
+                        onClicked: screen.openMenu(card.cookbookId)
+                    }
+                }
+                Label {
+                    objectName: "cookbookName"
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 10
+                    Layout.rightMargin: 10
+                    Layout.topMargin: 8
+                    text: card.name
+                    font.bold: true
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                }
+                Label {
+                    objectName: "cookbookLine"
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 10
+                    Layout.rightMargin: 10
+                    Layout.bottomMargin: 10
+                    Layout.topMargin: 2
+                    text: card.line
+                    font.pixelSize: 12
+                    opacity: 0.65
+                    elide: Text.ElideRight
+                }
+            }
+        }
+    }
+
+    BusyIndicator {
+        objectName: "cookbooksLoading"
+        anchors.centerIn: parent
+        running: visible
+        visible: bookModel.view === "loading"
+    }
+
+    Label {
+        objectName: "cookbooksError"
+        anchors.centerIn: parent
+        width: Math.min(implicitWidth, parent.width - 32)
+        visible: bookModel.view === "failed"
+        text: bookModel.error
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
+    }
+
+    ColumnLayout {
+        objectName: "cookbooksEmpty"
+        anchors.centerIn: parent
+        width: Math.min(480, parent.width - 48)
+        visible: bookModel.view === "empty"
+        spacing: 8
+        Label { Layout.alignment: Qt.AlignHCenter; text: "📖"; font.pixelSize: 56 }
+        Label {
+            objectName: "cookbooksEmptyTitle"
+            Layout.alignment: Qt.AlignHCenter
+            text: "No cookbooks yet"
+            font.pixelSize: 20
+            font.bold: true
+        }
+        Label {
+            objectName: "cookbooksEmptyText"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: "Curated groups of recipes — “Weeknight dinners”, “Christmas”, “Dad’s favourites”. Create one, then add recipes from their ⋮ menu."
+            opacity: 0.7
+        }
+    }
+
+    RoundButton {
+        objectName: "newCookbookButton"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 20
+        highlighted: true
+        radius: 16
+        text: "New cookbook"
+        icon.source: "qrc:/Kettlewise/assets/plus.svg"
+        icon.color: "white"
+        leftPadding: 18
+        rightPadding: 20
+        Accessible.name: text
+        onClicked: newDialog.open()
+    }
+
+    // The cookbook menu: the choice is acted on after the sheet has closed.
+    Drawer {
+        id: menuSheet
+        objectName: "cookbookMenu"
+        edge: Qt.BottomEdge
+        width: screen.width
+        height: menuColumn.implicitHeight + 24
+        modal: true
+        property string chosen: ""
+        onClosed: {
+            const key = chosen
+            chosen = ""
+            if (key !== "")
+                bookModel.menuChosen(key)
+        }
+
+        component Entry: ItemDelegate {
+            id: entry
+            property string key
+            property string subtitle
+            Layout.fillWidth: true
+            leftPadding: 20
+            Accessible.name: text
+            Accessible.description: subtitle
+            onClicked: { menuSheet.chosen = key; menuSheet.close() }
+            contentItem: RowLayout {
+                spacing: 16
+                Image {
+                    source: entry.icon.source
+                    sourceSize: Qt.size(44, 44)
+                    Layout.preferredWidth: 22
+                    Layout.preferredHeight: 22
+                    opacity: 0.75
+                }
+                ColumnLayout {
+                    spacing: 0
+                    Layout.fillWidth: true
+                    Label { text: entry.text }
+                    Label {
+                        visible: entry.subtitle !== ""
+                        text: entry.subtitle
+                        font.pixelSize: 12
+                        opacity: 0.65
+                    }
+                }
+            }
+        }
+
+        ColumnLayout {
+            id: menuColumn
+            width: parent.width
+            spacing: 0
+            ColumnLayout {
+                Layout.margins: 20
+                Layout.bottomMargin: 8
+                spacing: 2
+                Label {
+                    objectName: "cookbookMenuName"
+                    text: bookModel.menuName
+                    font.bold: true
+                    font.pixelSize: 18
+                    Layout.fillWidth: true
+                    elide: Text.ElideRight
+                }
+                Label { objectName: "cookbookMenuCount"; text: bookModel.menuCount; opacity: 0.65 }
+            }
+            Entry {
+                objectName: "cookbookRename"
+                focus: true
+                text: "Rename / describe"
+                icon.source: "qrc:/Kettlewise/assets/pencil.svg"
+                key: "rename"
+            }
+            Entry {
+                objectName: "cookbookDelete"
+                text: "Delete cookbook"
+                subtitle: "Recipes stay in your library"
+                icon.source: "qrc:/Kettlewise/assets/bin.svg"
+                key: "delete"
+            }
+        }
+    }
+
+    CookbookFormDialog {
+        id: editDialog
+        objectName: "editCookbookDialog"
+        title: "Edit cookbook"
+        acceptText: "Save"
+        descriptionLabel: "Description"
+        function openFor() {
+            nameText = bookModel.menuName
+            descriptionText = bookModel.menuDescription
+            open()
+        }
+        onAccepted: bookModel.rename(bookModel.menuId, nameText, descriptionText)
+    }
+
+    CookbookFormDialog {
+        id: newDialog
+        objectName: "newCookbookDialog"
+        title: "New cookbook"
+        acceptText: "Create"
+        nameHint: "Weeknight dinners"
+        descriptionLabel: "Description (optional)"
+        onAboutToShow: { nameText = ""; descriptionText = "" }
+        onAccepted: bookModel.create(nameText, descriptionText)
+    }
+
+    Dialog {
+        id: deleteDialog
+        objectName: "deleteCookbookDialog"
+        title: bookModel.deleteTitle
+        modal: true
+        anchors.centerIn: Overlay.overlay
+        width: Math.min(420, screen.width - 48)
+        onAccepted: bookModel.remove(bookModel.menuId)
+        onOpened: deleteButton.forceActiveFocus()
+
+        Label {
+            width: parent.width
+            wrapMode: Text.Wrap
+            text: "The recipes stay in your library."
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "deleteCancel"
+                text: "Cancel"
+                flat: true
+                Accessible.name: text
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                id: deleteButton
+                objectName: "deleteConfirm"
+                text: "Delete"
+                flat: true
+                Material.foreground: Material.color(Material.Red)
+                Accessible.name: text
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                Keys.onReturnPressed: deleteDialog.accept()
+                Keys.onEnterPressed: deleteDialog.accept()
+            }
+        }
+    }
+}

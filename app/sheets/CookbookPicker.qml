@@ -1,0 +1,149 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Kettlewise
+
+// The cookbooks of one recipe: tick, create, save. Open with show(recipeId).
+Drawer {
+    id: sheet
+    objectName: "cookbookPicker"
+    edge: Qt.BottomEdge
+    width: parent ? parent.width : 800
+    height: Math.min(content.implicitHeight + 48, (parent ? parent.height : 700) * 0.9)
+    modal: true
+
+    readonly property alias model: picker
+
+    function show(recipeId) {
+        picker.openRecipe(recipeId)
+        open()
+    }
+
+    CookbookPickerModel {
+        id: picker
+        objectName: "cookbookPickerModel"
+        appState: App
+        onSaved: sheet.close()
+    }
+
+    ScrollView {
+        anchors.fill: parent
+        anchors.margins: 24
+        contentWidth: availableWidth
+
+        ColumnLayout {
+            id: content
+            width: parent.width
+            spacing: 10
+
+            ColumnLayout {
+                spacing: 2
+                Label { text: "Cookbooks"; font.pixelSize: 22; font.bold: true }
+                Label {
+                    objectName: "pickerRecipeTitle"
+                    Layout.fillWidth: true
+                    text: picker.recipeTitle
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    opacity: 0.65
+                }
+            }
+
+            BusyIndicator {
+                objectName: "pickerLoading"
+                Layout.alignment: Qt.AlignHCenter
+                visible: picker.listView === "loading"
+                running: visible
+            }
+            Label {
+                objectName: "pickerListError"
+                Layout.fillWidth: true
+                visible: picker.listView === "failed"
+                text: picker.listError
+                color: Material.color(Material.Red)
+                wrapMode: Text.Wrap
+            }
+            Label {
+                objectName: "pickerEmpty"
+                visible: picker.listView === "empty"
+                text: "No cookbooks yet — make one below."
+                opacity: 0.7
+            }
+
+            Repeater {
+                model: picker.rows
+                CheckDelegate {
+                    id: row
+                    required property var cookbookId
+                    required property string label
+                    required property string subtitle
+                    required property bool ticked
+                    required property int index
+                    objectName: "pickerRow" + index
+                    Layout.fillWidth: true
+                    enabled: !picker.busy
+                    // The model owns the tick: a click asks it, the binding shows its answer.
+                    checkable: false
+                    checked: ticked
+                    text: label
+                    Accessible.name: label
+                    Accessible.description: subtitle
+                    Accessible.checkable: true
+                    Accessible.checked: ticked
+                    onClicked: picker.setChosen(cookbookId, !ticked)
+                    contentItem: ColumnLayout {
+                        spacing: 0
+                        Label { text: row.label; Layout.fillWidth: true; elide: Text.ElideRight; rightPadding: row.indicator.width }
+                        Label { text: row.subtitle; font.pixelSize: 12; opacity: 0.65 }
+                    }
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                IconField {
+                    id: newField
+                    objectName: "pickerNewName"
+                    Layout.fillWidth: true
+                    label: "New cookbook…"
+                    icon: "qrc:/Kettlewise/assets/plus.svg"
+                    enabled: !picker.busy
+                    maximumLength: 80
+                    text: picker.newName
+                    onTextEdited: picker.newName = text
+                    onAccepted: picker.create()
+                }
+                Button {
+                    objectName: "pickerCreate"
+                    text: "Create"
+                    enabled: !picker.busy
+                    Accessible.name: text
+                    onClicked: picker.create()
+                }
+            }
+
+            Label {
+                objectName: "pickerError"
+                Layout.fillWidth: true
+                visible: picker.error !== ""
+                text: picker.error
+                color: Material.color(Material.Red)
+                wrapMode: Text.Wrap
+            }
+
+            Button {
+                objectName: "pickerSave"
+                Layout.alignment: Qt.AlignRight
+                text: "Save"
+                highlighted: true
+                enabled: !picker.busy && picker.recipeId > 0
+                icon.source: "qrc:/Kettlewise/assets/check.svg"
+                icon.color: "white"
+                Accessible.name: text
+                onClicked: picker.save()
+            }
+        }
+    }
+}
