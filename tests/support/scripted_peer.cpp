@@ -65,7 +65,7 @@ void ScriptedPeer::onConnection()
             buffer->remove(0, headerEnd + 4 + length);
             m_requests.append(req);
 
-            const Reply reply = m_script.isEmpty() ? Reply{} : m_script.takeFirst();
+            const Reply reply = m_handler ? m_handler(req) : m_script.isEmpty() ? Reply{} : m_script.takeFirst();
             if (reply.stall)
                 return;
             QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonFor(reply.status) + "\r\n";

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QTcpServer>
+#include <functional>
 
 // A loopback HTTP peer that answers each request with the next scripted reply, for transport
 // faults a real server does not make on purpose.
@@ -32,6 +33,8 @@ public:
     bool listen();
     QString url() const;
     void push(Reply r) { m_script.append(std::move(r)); }
+    // Answers by request instead of by order (for pages that make several calls at once).
+    void setHandler(std::function<Reply(const Request &)> handler) { m_handler = std::move(handler); }
     const QList<Request> &requests() const { return m_requests; }
 
 private:
@@ -39,5 +42,6 @@ private:
 
     QTcpServer m_server;
     QList<Reply> m_script;
+    std::function<Reply(const Request &)> m_handler;
     QList<Request> m_requests;
 };
