@@ -233,6 +233,10 @@ Page {
         width: screen.width
         height: menuColumn.implicitHeight + 24
         modal: true
+        // Popups sit above the frame, outside its colours.
+        Material.theme: App.systemDark ? Material.Dark : Material.Light
+        Material.accent: "#2e7d5b"
+        Material.primary: "#2e7d5b"
         property string chosen: ""
         onClosed: {
             const key = chosen
@@ -248,6 +252,7 @@ Page {
             Layout.fillWidth: true
             leftPadding: 20
             Accessible.name: text
+            Keys.onShortcutOverride: (event) => event.accepted = (event.key === Qt.Key_Escape)
             Accessible.description: subtitle
             onClicked: { menuSheet.chosen = key; menuSheet.close() }
             contentItem: RowLayout {
@@ -262,8 +267,9 @@ Page {
                 ColumnLayout {
                     spacing: 0
                     Layout.fillWidth: true
-                    Label { text: entry.text }
+                    Label { text: entry.text; Layout.fillWidth: true }
                     Label {
+                        Layout.fillWidth: true
                         visible: entry.subtitle !== ""
                         text: entry.subtitle
                         font.pixelSize: 12
@@ -340,17 +346,25 @@ Page {
         modal: true
         anchors.centerIn: Overlay.overlay
         width: Math.min(420, screen.width - 48)
+        // Popups sit above the frame, outside its colours.
+        Material.theme: App.systemDark ? Material.Dark : Material.Light
+        Material.accent: "#2e7d5b"
+        Material.primary: "#2e7d5b"
         onAccepted: bookModel.remove(bookModel.menuId)
         onOpened: deleteButton.forceActiveFocus()
 
-        Label {
+        ColumnLayout {
             width: parent.width
-            wrapMode: Text.Wrap
-            text: "The recipes stay in your library."
+            Label {
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                text: "The recipes stay in your library."
+            }
         }
         footer: DialogButtonBox {
             Button {
                 objectName: "deleteCancel"
+                Keys.onShortcutOverride: (event) => event.accepted = (event.key === Qt.Key_Escape)
                 text: "Cancel"
                 flat: true
                 Accessible.name: text
@@ -359,6 +373,7 @@ Page {
             Button {
                 id: deleteButton
                 objectName: "deleteConfirm"
+                Keys.onShortcutOverride: (event) => event.accepted = (event.key === Qt.Key_Escape)
                 text: "Delete"
                 flat: true
                 Material.foreground: Material.color(Material.Red)

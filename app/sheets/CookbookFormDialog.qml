@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Kettlewise
 
 // A cookbook's name and description; Enter accepts, Escape cancels.
 Dialog {
@@ -11,6 +12,10 @@ Dialog {
     property string descriptionLabel
     property alias nameText: nameField.text
     property alias descriptionText: descriptionField.text
+    // Popups sit above the frame, outside its colours.
+    Material.theme: App.systemDark ? Material.Dark : Material.Light
+    Material.accent: "#2e7d5b"
+    Material.primary: "#2e7d5b"
 
     modal: true
     anchors.centerIn: Overlay.overlay
@@ -24,6 +29,7 @@ Dialog {
         TextField {
             id: nameField
             objectName: dialog.objectName + "Name"
+            Keys.onShortcutOverride: (event) => event.accepted = (event.key === Qt.Key_Escape)
             Layout.fillWidth: true
             placeholderText: dialog.nameHint
             Accessible.name: "Name"
@@ -35,6 +41,7 @@ Dialog {
         TextField {
             id: descriptionField
             objectName: dialog.objectName + "Description"
+            Keys.onShortcutOverride: (event) => event.accepted = (event.key === Qt.Key_Escape)
             Layout.fillWidth: true
             Accessible.name: dialog.descriptionLabel
             maximumLength: 500
@@ -46,6 +53,7 @@ Dialog {
     footer: DialogButtonBox {
         Button {
             objectName: dialog.objectName + "Cancel"
+            Keys.onShortcutOverride: (event) => event.accepted = (event.key === Qt.Key_Escape)
             text: "Cancel"
             flat: true
             Accessible.name: text
@@ -53,6 +61,7 @@ Dialog {
         }
         Button {
             objectName: dialog.objectName + "Accept"
+            Keys.onShortcutOverride: (event) => event.accepted = (event.key === Qt.Key_Escape)
             text: dialog.acceptText
             flat: true
             Accessible.name: text

@@ -12,6 +12,10 @@ Drawer {
     width: parent ? parent.width : 800
     height: Math.min(content.implicitHeight + 48, (parent ? parent.height : 700) * 0.9)
     modal: true
+    // Popups sit above the frame, outside its colours.
+    Material.theme: App.systemDark ? Material.Dark : Material.Light
+    Material.accent: "#2e7d5b"
+    Material.primary: "#2e7d5b"
 
     readonly property alias model: picker
 
@@ -81,6 +85,7 @@ Drawer {
                     required property bool ticked
                     required property int index
                     objectName: "pickerRow" + index
+                    Keys.onShortcutOverride: (event) => event.accepted = (event.key === Qt.Key_Escape)
                     Layout.fillWidth: true
                     enabled: !picker.busy
                     // The model owns the tick: a click asks it, the binding shows its answer.
@@ -106,6 +111,7 @@ Drawer {
                 IconField {
                     id: newField
                     objectName: "pickerNewName"
+                    Keys.onShortcutOverride: (event) => event.accepted = (event.key === Qt.Key_Escape)
                     Layout.fillWidth: true
                     label: "New cookbook…"
                     icon: "qrc:/Kettlewise/assets/plus.svg"
@@ -117,6 +123,7 @@ Drawer {
                 }
                 Button {
                     objectName: "pickerCreate"
+                    Keys.onShortcutOverride: (event) => event.accepted = (event.key === Qt.Key_Escape)
                     text: "Create"
                     enabled: !picker.busy
                     Accessible.name: text
@@ -135,6 +142,7 @@ Drawer {
 
             Button {
                 objectName: "pickerSave"
+                Keys.onShortcutOverride: (event) => event.accepted = (event.key === Qt.Key_Escape)
                 Layout.alignment: Qt.AlignRight
                 text: "Save"
                 highlighted: true
