@@ -29,10 +29,16 @@ Pane {
     Component { id: shell; AppShell {} }
     Component { id: lockedPage; NotBuiltScreen { routeName: "/locked" } }
 
-    // The desktop's back action: Escape and the mouse's back button.
+    // The desktop's back action: Escape and the mouse's back button. Escape travels as a key
+    // event so that an open dialog or sheet, holding the focus, closes first.
+    Keys.onEscapePressed: App.router.back()
+    // A new location takes the keyboard, so that Escape always reaches the frame.
+    Connections {
+        target: App.router
+        function onLocationChanged() { root.forceActiveFocus() }
+    }
     Shortcut {
-        sequences: [StandardKey.Back, "Escape"]
-        context: Qt.ApplicationShortcut
+        sequences: [StandardKey.Back]
         onActivated: App.router.back()
     }
     MouseArea {
