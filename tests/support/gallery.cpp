@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QPointer>
 #include <QGuiApplication>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTemporaryDir>
@@ -27,7 +28,7 @@ public:
 
     QObject *find(const char *name) const
     {
-        return findByName(m_view.rootObject(), QString::fromLatin1(name));
+        return findByName(m_view.contentItem(), QString::fromLatin1(name));
     }
 
     bool shoot(const QString &name)
@@ -157,6 +158,33 @@ int main(int argc, char *argv[])
     state.libraryQuery()->setQuery(QStringLiteral("zzzz"));
     ok &= g.waitFor([&] { return !state.library()->loading(); }) && g.shoot(QStringLiteral("library-filtered-empty"));
     state.libraryQuery()->clear();
+
+    // The Cookbooks tab, its dialogs, and the cookbook picker for one recipe.
+    state.router()->selectTab(0);
+    ok &= g.waitFor([&] { return g.find("cookbookCard0") != nullptr; }) && g.shoot(QStringLiteral("cookbooks"));
+    g.click("cookbookMore0");
+    ok &= g.shoot(QStringLiteral("cookbooks-menu"));
+    g.close("cookbookMenu");
+    g.click("newCookbookButton");
+    ok &= g.shoot(QStringLiteral("cookbooks-new"));
+    g.close("newCookbookDialog");
+    {
+        QQmlComponent picker(view.engine());
+        picker.setData("import QtQuick\nimport Kettlewise\nCookbookPicker {}\n", QUrl(QStringLiteral("qrc:/GalleryPicker.qml")));
+        QObject *sheet = picker.createWithInitialProperties({{QStringLiteral("parent"), QVariant::fromValue(view.rootObject())}});
+        const qint64 recipeId = state.library()->recipes().value(0).id.value_or(1);
+        if (sheet) {
+            QMetaObject::invokeMethod(sheet, "show", Q_ARG(QVariant, QVariant(recipeId)));
+            ok &= g.waitFor([&] { return g.find("pickerRow0") != nullptr; }) && g.shoot(QStringLiteral("cookbook-picker"));
+            QMetaObject::invokeMethod(sheet, "close");
+            QTest::qWait(300);
+            delete sheet;
+        } else {
+            std::fprintf(stderr, "%s\n", qPrintable(picker.errorString()));
+            ok = false;
+        }
+    }
+    state.router()->selectTab(2);
 
     // Another household whose library is emptied for the picture.
     waitTask(state.session()->signOut());
