@@ -1,5 +1,7 @@
 #include "api_client.h"
 
+#include "models/json_read.h"
+
 #include <QHttpMultiPart>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -34,28 +36,6 @@ bool isConnectionError(QNetworkReply::NetworkError e)
         return true;
     default:
         return false;
-    }
-}
-
-QString valueText(const QJsonValue &v)
-{
-    switch (v.type()) {
-    case QJsonValue::String:
-        return v.toString();
-    case QJsonValue::Double: {
-        const double d = v.toDouble();
-        if (d == static_cast<double>(static_cast<qint64>(d)))
-            return QString::number(static_cast<qint64>(d));
-        return QString::number(d);
-    }
-    case QJsonValue::Bool:
-        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
-    default:
-        return {};
     }
 }
 
@@ -230,7 +210,7 @@ QCoro::Task<QJsonObject> ApiClient::callRaw(QString method, QString route, ApiBo
         const QJsonValue err = obj.value(QStringLiteral("error"));
         if (!err.isNull() && !err.isUndefined()) {
             const QJsonValue blocked = obj.value(QStringLiteral("blocked"));
-            throw ApiException(valueText(err), status, blocked.isBool() && blocked.toBool(), obj);
+            throw ApiException(json::asText(err), status, blocked.isBool() && blocked.toBool(), obj);
         }
     }
     throw ApiException(QStringLiteral("Server error (HTTP %1).").arg(status), status);
