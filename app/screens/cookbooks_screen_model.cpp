@@ -40,24 +40,10 @@ void CookbookCardModel::reset(const QList<Collection> &books)
 
 // ---- CookbooksScreenModel
 
-CookbooksScreenModel::CookbooksScreenModel(QObject *parent) : QObject(parent) {}
-
-void CookbooksScreenModel::setAppState(AppState *app)
-{
-    if (m_app == app)
-        return;
-    m_app = app;
-    emit appStateChanged();
-    connectHolders();
-}
-
-void CookbooksScreenModel::componentComplete() { connectHolders(); }
+CookbooksScreenModel::CookbooksScreenModel(QObject *parent) : PageModel(parent) {}
 
 void CookbooksScreenModel::connectHolders()
 {
-    if (!m_app || m_connected)
-        return;
-    m_connected = true;
     connect(m_app->cookbooks(), &CookbookListNotifier::changed, this, &CookbooksScreenModel::refreshCards);
     refreshCards();
 }

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QQmlParserStatus>
+#include "sheets/page_model.h"
 
 class AppState;
 
@@ -33,12 +33,10 @@ private:
 
 // The Cookbooks page: the grid's cards and what shows instead of them, the cookbook menu's
 // target, and creating, renaming, deleting and opening cookbooks.
-class CookbooksScreenModel : public QObject, public QQmlParserStatus
+class CookbooksScreenModel : public PageModel
 {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(AppState *appState READ appState WRITE setAppState NOTIFY appStateChanged)
     Q_PROPERTY(CookbookCardModel *cards READ cards CONSTANT)
     // "loading", "failed", "empty" or "list".
     Q_PROPERTY(QString view READ view NOTIFY listChanged)
@@ -56,8 +54,6 @@ public:
 
     explicit CookbooksScreenModel(QObject *parent = nullptr);
 
-    AppState *appState() const { return m_app; }
-    void setAppState(AppState *app);
     CookbookCardModel *cards() { return &m_cards; }
     QString view() const;
     QString error() const;
@@ -81,11 +77,7 @@ public:
     Q_INVOKABLE void rename(qint64 id, const QString &name, const QString &description);
     Q_INVOKABLE void remove(qint64 id);
 
-    void classBegin() override {}
-    void componentComplete() override;
-
 signals:
-    void appStateChanged();
     void listChanged();
     void menuChanged();
     void busyChanged();
@@ -94,15 +86,13 @@ signals:
     void finished();
 
 private:
-    void connectHolders();
+    void connectHolders() override;
     void refreshCards();
     bool signedIn() const;
     void begin();
     void end();
 
-    QPointer<AppState> m_app;
     CookbookCardModel m_cards;
     Collection m_menu;
     int m_busy = 0;
-    bool m_connected = false;
 };

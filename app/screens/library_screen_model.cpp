@@ -5,7 +5,7 @@
 
 #include <QUrl>
 
-LibraryScreenModel::LibraryScreenModel(QObject *parent) : QObject(parent)
+LibraryScreenModel::LibraryScreenModel(QObject *parent) : PageModel(parent)
 {
     m_searchTimer.setSingleShot(true);
     m_searchTimer.setInterval(searchPauseMs);
@@ -15,22 +15,8 @@ LibraryScreenModel::LibraryScreenModel(QObject *parent) : QObject(parent)
     });
 }
 
-void LibraryScreenModel::setAppState(AppState *app)
-{
-    if (m_app == app)
-        return;
-    m_app = app;
-    emit appStateChanged();
-    connectHolders();
-}
-
-void LibraryScreenModel::componentComplete() { connectHolders(); }
-
 void LibraryScreenModel::connectHolders()
 {
-    if (!m_app || m_connected)
-        return;
-    m_connected = true;
     auto chipsAndTexts = [this] {
         emit chipsChanged();
         emit textsChanged();

@@ -3,19 +3,17 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QQmlParserStatus>
+#include "sheets/page_model.h"
 #include <QTimer>
 #include <QVariantList>
 
 class AppState;
 
 // The library page's own state: the search field's pause, the chips, the texts built from data.
-class LibraryScreenModel : public QObject, public QQmlParserStatus
+class LibraryScreenModel : public PageModel
 {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(AppState *appState READ appState WRITE setAppState NOTIFY appStateChanged)
     Q_PROPERTY(QString searchText READ searchText NOTIFY searchTextChanged)
     Q_PROPERTY(QVariantList chips READ chips NOTIFY chipsChanged)
     Q_PROPERTY(QVariantList sortOptions READ sortOptions CONSTANT)
@@ -35,8 +33,6 @@ public:
 
     explicit LibraryScreenModel(QObject *parent = nullptr);
 
-    AppState *appState() const { return m_app; }
-    void setAppState(AppState *app);
     QString searchText() const { return m_searchText; }
     QVariantList chips() const;
     QVariantList sortOptions() const;
@@ -67,22 +63,16 @@ public:
     // Index of a cookbook in cookbookOptions (0 is "Any"); "Any" when it is not in the list.
     Q_INVOKABLE int cookbookIndex(qint64 id) const;
 
-    void classBegin() override {}
-    void componentComplete() override;
-
 signals:
-    void appStateChanged();
     void searchTextChanged();
     void chipsChanged();
     void textsChanged();
     void refreshingChanged();
 
 private:
-    void connectHolders();
+    void connectHolders() override;
 
-    QPointer<AppState> m_app;
     QString m_searchText;
     QTimer m_searchTimer;
     bool m_refreshing = false;
-    bool m_connected = false;
 };

@@ -53,24 +53,10 @@ void CookbookChoiceModel::setChosen(const QSet<qint64> &chosen)
 
 // ---- CookbookPickerModel
 
-CookbookPickerModel::CookbookPickerModel(QObject *parent) : QObject(parent) {}
-
-void CookbookPickerModel::setAppState(AppState *app)
-{
-    if (m_app == app)
-        return;
-    m_app = app;
-    emit appStateChanged();
-    connectHolders();
-}
-
-void CookbookPickerModel::componentComplete() { connectHolders(); }
+CookbookPickerModel::CookbookPickerModel(QObject *parent) : PageModel(parent) {}
 
 void CookbookPickerModel::connectHolders()
 {
-    if (!m_app || m_connected)
-        return;
-    m_connected = true;
     connect(m_app->cookbooks(), &CookbookListNotifier::changed, this, &CookbookPickerModel::refreshRows);
     refreshRows();
 }

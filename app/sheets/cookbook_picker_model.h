@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QQmlParserStatus>
+#include "sheets/page_model.h"
 #include <QSet>
 
 class AppState;
@@ -35,12 +35,10 @@ private:
 };
 
 // The cookbook picker of one recipe: the chosen cookbooks, creating one, and saving the choice.
-class CookbookPickerModel : public QObject, public QQmlParserStatus
+class CookbookPickerModel : public PageModel
 {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(AppState *appState READ appState WRITE setAppState NOTIFY appStateChanged)
     Q_PROPERTY(CookbookChoiceModel *rows READ rows CONSTANT)
     Q_PROPERTY(QString recipeTitle READ recipeTitle NOTIFY recipeChanged)
     Q_PROPERTY(qint64 recipeId READ recipeId NOTIFY recipeChanged)
@@ -54,8 +52,6 @@ class CookbookPickerModel : public QObject, public QQmlParserStatus
 public:
     explicit CookbookPickerModel(QObject *parent = nullptr);
 
-    AppState *appState() const { return m_app; }
-    void setAppState(AppState *app);
     CookbookChoiceModel *rows() { return &m_rows; }
     QString recipeTitle() const { return m_recipe ? m_recipe->title : QString(); }
     qint64 recipeId() const { return m_recipe ? m_recipe->id.value_or(0) : 0; }
@@ -76,11 +72,7 @@ public:
     Q_INVOKABLE void create();
     Q_INVOKABLE void save();
 
-    void classBegin() override {}
-    void componentComplete() override;
-
 signals:
-    void appStateChanged();
     void recipeChanged();
     void listChanged();
     void chosenChanged();
@@ -93,12 +85,11 @@ signals:
     void finished();
 
 private:
-    void connectHolders();
+    void connectHolders() override;
     void refreshRows();
     void setBusy(bool busy);
     void setError(const QString &error);
 
-    QPointer<AppState> m_app;
     CookbookChoiceModel m_rows;
     std::optional<Recipe> m_recipe;
     QSet<qint64> m_chosen;
@@ -106,5 +97,4 @@ private:
     bool m_busy = false;
     QString m_error;
     quint64 m_generation = 0;
-    bool m_connected = false;
 };
