@@ -36,7 +36,9 @@ static std::optional<qint64> parseInt(const QJsonValue &v)
 
 static bool inIntRange(double d) { return std::isfinite(d) && std::fabs(d) < 9.0e15; }
 
-std::optional<qint64> integer(const QJsonValue &v)
+// Integers stay, text is parsed; a real number is made whole by `whole`.
+template<typename Whole>
+static std::optional<qint64> readInteger(const QJsonValue &v, Whole whole)
 {
     if (v.isNull() || v.isUndefined())
         return std::nullopt;
@@ -44,22 +46,19 @@ std::optional<qint64> integer(const QJsonValue &v)
         const double d = v.toDouble();
         if (!inIntRange(d))
             return std::nullopt;
-        return static_cast<qint64>(std::llround(d));
+        return static_cast<qint64>(whole(d));
     }
     return parseInt(v);
 }
 
+std::optional<qint64> integer(const QJsonValue &v)
+{
+    return readInteger(v, [](double d) { return std::llround(d); });
+}
+
 std::optional<qint64> integerCut(const QJsonValue &v)
 {
-    if (v.isNull() || v.isUndefined())
-        return std::nullopt;
-    if (v.isDouble()) {
-        const double d = v.toDouble();
-        if (!inIntRange(d))
-            return std::nullopt;
-        return static_cast<qint64>(std::trunc(d));
-    }
-    return parseInt(v);
+    return readInteger(v, [](double d) { return std::trunc(d); });
 }
 
 std::optional<double> real(const QJsonValue &v)
