@@ -3,6 +3,7 @@
 // against the same page with none.
 #include "app.h"
 #include "fake_platform.h"
+#include "qml_test_util.h"
 #include "scripted_peer.h"
 #include "wait.h"
 
@@ -110,12 +111,8 @@ int main(int argc, char *argv[])
     waitTask(state.session()->signIn(peer.url(), QStringLiteral("bench"), std::nullopt));
 
     QQuickView view;
-    kettlewise::prepareEngine(view.engine());
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.resize(1280, 720);
-    view.setSource(QUrl(QStringLiteral("qrc:/Kettlewise/Main.qml")));
-    view.show();
-    QTest::qWaitForWindowExposed(&view);
+    if (!showAppFrame(view, QSize(1280, 720)))
+        return 1;
     QTest::qWaitFor([&] { return !state.library()->loading(); }, 5000);
     QTest::qWait(300);
     const long emptyRss = rssKb();

@@ -504,13 +504,7 @@ private slots:
         auto s = signIn();
         AppState::setInstance(s->state.get());
         QQuickView view;
-        kettlewise::prepareEngine(view.engine());
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
-        view.resize(1000, 760);
-        view.setSource(QUrl(QStringLiteral("qrc:/Kettlewise/Main.qml")));
-        QCOMPARE(view.status(), QQuickView::Ready);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(showAppFrame(view, QSize(1000, 760)));
         // From the content item, so that popups in the overlay are found too.
         auto *root = view.contentItem();
         auto find = [&](const QString &name) { return findShown(root, name); };
@@ -604,13 +598,7 @@ private slots:
         auto s = signIn(TestServer::otherHouseEmail);
         AppState::setInstance(s->state.get());
         QQuickView view;
-        kettlewise::prepareEngine(view.engine());
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
-        view.resize(900, 700);
-        view.setSource(QUrl(QStringLiteral("qrc:/Kettlewise/Main.qml")));
-        QCOMPARE(view.status(), QQuickView::Ready);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(showAppFrame(view, QSize(900, 700)));
         s->state->router()->selectTab(0);
         auto *root = view.contentItem();
         QTRY_VERIFY_WITH_TIMEOUT(findByName(root, QStringLiteral("cookbooksEmpty"))

@@ -319,13 +319,7 @@ private slots:
         auto s = signedIn(server.url(), QString::fromLatin1(TestServer::memberEmail));
         AppState::setInstance(s->state.get());
         QQuickView view;
-        kettlewise::prepareEngine(view.engine());
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
-        view.resize(1280, 720);
-        view.setSource(QUrl(QStringLiteral("qrc:/Kettlewise/Main.qml")));
-        QCOMPARE(view.status(), QQuickView::Ready);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(showAppFrame(view, QSize(1280, 720)));
         auto find = [&](const char *name) { return qobject_cast<QQuickItem *>(findByName(view.rootObject(), QString::fromLatin1(name))); };
 
         QTRY_VERIFY(find("libraryScreen"));

@@ -167,13 +167,7 @@ private slots:
         waitTask(state.restore());
 
         QQuickView view;
-        kettlewise::prepareEngine(view.engine());
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
-        view.resize(900, 700);
-        view.setSource(QUrl(QStringLiteral("qrc:/Kettlewise/Main.qml")));
-        QCOMPARE(view.status(), QQuickView::Ready);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(showAppFrame(view, QSize(900, 700)));
 
         auto *root = view.rootObject();
         auto find = [&](const char *name) { return qobject_cast<QQuickItem *>(findByName(root, QString::fromLatin1(name))); };

@@ -113,17 +113,7 @@ int main(int argc, char *argv[])
     waitTask(state.restore());
 
     QQuickView view;
-    kettlewise::prepareEngine(view.engine());
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.resize(1280, 720);
-    view.setSource(QUrl(QStringLiteral("qrc:/Kettlewise/Main.qml")));
-    if (view.status() != QQuickView::Ready) {
-        for (const auto &e : view.errors())
-            std::fprintf(stderr, "%s\n", qPrintable(e.toString()));
-        return 1;
-    }
-    view.show();
-    if (!QTest::qWaitForWindowExposed(&view))
+    if (!showAppFrame(view, QSize(1280, 720)))
         return 1;
 
     Gallery g(view, out);

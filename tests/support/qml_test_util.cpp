@@ -53,3 +53,22 @@ QObject *findByName(QObject *root, const QString &name)
     }
     return nullptr;
 }
+
+#include "app.h"
+
+#include <QQuickView>
+
+bool showAppFrame(QQuickView &view, const QSize &size, const QUrl &source)
+{
+    kettlewise::prepareEngine(view.engine());
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(size);
+    view.setSource(source);
+    if (view.status() != QQuickView::Ready) {
+        for (const auto &e : view.errors())
+            qWarning("%s", qPrintable(e.toString()));
+        return false;
+    }
+    view.show();
+    return QTest::qWaitForWindowExposed(&view);
+}

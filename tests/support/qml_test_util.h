@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 // Fails the running test on any QML warning or error: install once in main().
 void installQmlWarningGuard();
@@ -13,3 +14,9 @@ class QObject;
 // Finds an object by objectName through both the object tree and the visual item tree
 // (items made by a Repeater or Loader are not always QObject children of their parent).
 QObject *findByName(QObject *root, const QString &name);
+
+class QQuickView;
+class QSize;
+// Loads the application frame (or another QML file) into a view of the given size, shows it and
+// waits for it to be exposed; false, with the errors printed, when it cannot.
+bool showAppFrame(QQuickView &view, const QSize &size, const QUrl &source = QUrl(QStringLiteral("qrc:/Kettlewise/Main.qml")));
