@@ -14,6 +14,7 @@
 #include "core/crypto.h"
 #include "db/database.h"
 #include "db/schema.h"
+#include "routes/pages.h"
 #include "routes/routes.h"
 #include "seed/demo_seed.h"
 
@@ -149,6 +150,8 @@ int main(int argc, char** argv) {
         res.status = answer.status;
         res.set_content(answer.body.dump(-1, ' ', false, kw::json::error_handler_t::replace), "application/json");
     };
+    // Browser pages first: handlers match in the order they are added.
+    kw::addRegisterPage(server, *db, router);
     server.Get(".*", handle);
     server.Post(".*", handle);
     server.Put(".*", handle);

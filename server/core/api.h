@@ -82,6 +82,13 @@ public:
     };
     Answer dispatch(const httplib::Request& http, db::Database& db, const ServerConfig& config);
 
+    // Runs f alone against the database, as every route runs; for the browser pages.
+    template <class F>
+    auto exclusive(F&& f) {
+        std::lock_guard lock(mutex_);
+        return f();
+    }
+
 private:
     struct Route {
         std::string method;

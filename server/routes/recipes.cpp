@@ -178,14 +178,16 @@ json listRecipes(Request& req) {
     st.bindAll(params);
     while (st.step()) ids.push_back(st.i64(0));
 
+    // Coverage travels only with pantry queries: the client puts it on every card in place of the rating.
     auto pantryMin = realParam(req, "pantry_min");
-    pantry::Pantry pantry = pantry::load(req.db, household);
-    if (pantryMin || sort == "pantry") {
-        std::map<int64_t, double> cover;
+    const bool withCoverage = pantryMin || sort == "pantry";
+    std::map<int64_t, double> cover;
+    if (withCoverage) {
+        auto pantry = pantry::load(req.db, household);
         for (auto id : ids) {
             std::vector<std::string> items;
             for (const auto& i : recipes::loadIngredients(req.db, id)) items.push_back(i.item);
-            cover[id] = pantry.empty() ? 0.0 : pantry::coverage(pantry, items);
+            cover[id] = pantry::coverage(pantry, items);
         }
         if (pantryMin)
             std::erase_if(ids, [&](int64_t id) { return cover[id] + 1e-9 < *pantryMin; });
@@ -196,32 +198,20 @@ json listRecipes(Request& req) {
     json items = json::array();
     auto first = static_cast<size_t>(std::min<int64_t>((page - 1) * perPage, static_cast<int64_t>(ids.size())));
     auto last = std::min(ids.size(), first + static_cast<size_t>(perPage));
-    for (size_t i = first; i < last; ++i) items.push_back(recipes::recipeJson(req.db, ids[i], pantry, false));
+    for (size_t i = first; i < last; ++i) {
+        std::optional<double> coverage;
+        if (withCoverage) coverage = cover[ids[i]];
+        items.push_back(recipes::recipeJson(req.db, ids[i], coverage, false));
+    }
     return {{"items", items}, {"total", ids.size()}, {"page", page}, {"per_page", perPage}};
 }
 
-json fullRecipe(Request& req, int64_t id) {
-    return recipes::recipeJson(req.db, id, pantry::load(req.db, req.me().householdId), true);
-}
+json fullRecipe(Request& req, int64_t id) { return recipes::recipeJson(req.db, id, std::nullopt, true); }
 
 json getRecipe(Request& req) {
     auto id = req.ids[0];
     recipes::requireInHousehold(req.db, req.me().householdId, id);
     return {{"recipe", fullRecipe(req, id)}};
-}
-
-std::optional<int64_t> findDuplicate(Request& req, const std::optional<std::string>& url, const std::string& title) {
-    auto st = req.db.prepare("SELECT id, source_url, title FROM recipes WHERE household_id = ? ORDER BY id");
-    st.bind(1, req.me().householdId);
-    auto wantUrl = url ? recipes::canonicalUrl(*url) : std::string();
-    auto wantTitle = recipes::canonicalTitle(title);
-    std::optional<int64_t> byTitle;
-    while (st.step()) {
-        auto stored = st.optText(1);
-        if (!wantUrl.empty() && stored && recipes::canonicalUrl(*stored) == wantUrl) return st.i64(0);
-        if (!byTitle && !wantTitle.empty() && recipes::canonicalTitle(st.text(2)) == wantTitle) byTitle = st.i64(0);
-    }
-    return byTitle;
 }
 
 std::optional<int64_t> minutes(const json& obj, const char* key) {
@@ -289,7 +279,7 @@ json saveRecipe(Request& req) {
     auto nutrition = nutritionText(r);
 
     if (!readFlag(body, "allow_duplicate")) {
-        if (auto existing = findDuplicate(req, url, title))
+        if (auto existing = recipes::findDuplicate(req.db, req.me().householdId, url, title, ingredients))
             return {{"recipe", fullRecipe(req, *existing)}, {"duplicate", true}};
     }
 

@@ -11,7 +11,6 @@
 #include "heuristics/course_classifier.h"
 #include "heuristics/ingredient_parser.h"
 #include "heuristics/text_match.h"
-#include "store/pantry.h"
 
 namespace kw::recipes {
 
@@ -219,7 +218,7 @@ json parseStored(const std::optional<std::string>& text, json fallback) {
 
 }  // namespace
 
-json recipeJson(db::Database& db, int64_t recipeId, const pantry::Pantry& pantry, bool full) {
+json recipeJson(db::Database& db, int64_t recipeId, std::optional<double> pantryCoverage, bool full) {
     auto st = db.prepare(
         "SELECT r.id, r.title, r.source_url, r.source_host, r.image_url, r.description, r.yield_text, r.servings, "
         "r.prep_min, r.cook_min, r.total_min, r.extra, r.notes, r.is_favorite, r.course, r.course_set, "
@@ -250,11 +249,7 @@ json recipeJson(db::Database& db, int64_t recipeId, const pantry::Pantry& pantry
         {"created_at", st.text(17)},
         {"updated_at", st.text(18)},
     };
-    if (!pantry.empty()) {
-        std::vector<std::string> items;
-        for (const auto& i : ingredients) items.push_back(i.item);
-        j["pantry_coverage"] = std::round(pantry::coverage(pantry, items) * 1000) / 1000;
-    }
+    if (pantryCoverage) j["pantry_coverage"] = number(std::round(*pantryCoverage * 1000) / 1000);
     if (!full) return j;
 
     j["source_url"] = orNull(st.optText(2));
@@ -321,6 +316,48 @@ void restoreSnapshot(db::Database& db, int64_t recipeId, const json& snap) {
     writeIngredients(db, recipeId, ingredients);
     writeSteps(db, recipeId, readSteps(snap.value("steps", json::array())));
     refreshAutoCourse(db, recipeId);
+}
+
+namespace {
+
+// What a line says, whatever its spelling: the item's words, the amounts and the unit.
+std::vector<std::string> lineKeys(const std::vector<IngredientRow>& rows) {
+    std::vector<std::string> keys;
+    for (const auto& r : rows) {
+        std::string key = canonicalTitle(r.item.empty() ? r.raw : r.item);
+        key += '|' + (r.qty ? qtyText(*r.qty) : "") + '|' + (r.qtyHigh ? qtyText(*r.qtyHigh) : "") + '|' +
+               lower(r.unit.value_or(""));
+        keys.push_back(std::move(key));
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+}  // namespace
+
+std::optional<int64_t> findDuplicate(db::Database& db, int64_t householdId, const std::optional<std::string>& url,
+                                     const std::string& title, const std::vector<IngredientRow>& ingredients) {
+    auto wantUrl = url ? canonicalUrl(*url) : std::string();
+    if (!wantUrl.empty()) {
+        // Same-titled recipes from different pages are different recipes.
+        auto st = db.prepare(
+            "SELECT id, source_url FROM recipes WHERE household_id = ? AND source_url IS NOT NULL ORDER BY id");
+        st.bind(1, householdId);
+        while (st.step())
+            if (canonicalUrl(st.text(1)) == wantUrl) return st.i64(0);
+        return std::nullopt;
+    }
+    auto wantTitle = canonicalTitle(title);
+    if (wantTitle.empty()) return std::nullopt;
+    std::vector<int64_t> sameTitle;
+    auto st = db.prepare("SELECT id, title FROM recipes WHERE household_id = ? ORDER BY id");
+    st.bind(1, householdId);
+    while (st.step())
+        if (canonicalTitle(st.text(1)) == wantTitle) sameTitle.push_back(st.i64(0));
+    auto wantLines = lineKeys(ingredients);
+    for (auto id : sameTitle)
+        if (lineKeys(loadIngredients(db, id)) == wantLines) return id;
+    return std::nullopt;
 }
 
 std::string hostOf(const std::string& url) {

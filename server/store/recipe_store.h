@@ -10,10 +10,6 @@ namespace kw::db {
 class Database;
 }
 
-namespace kw::pantry {
-struct Pantry;
-}
-
 namespace kw::recipes {
 
 using json = nlohmann::json;
@@ -54,13 +50,19 @@ void requireInHousehold(db::Database& db, int64_t householdId, int64_t recipeId)
 // Guesses the course again unless a person chose it.
 void refreshAutoCourse(db::Database& db, int64_t recipeId);
 
-// The recipe as the client reads it. A list item leaves out the long parts.
-json recipeJson(db::Database& db, int64_t recipeId, const pantry::Pantry& pantry, bool full);
+// The recipe as the client reads it. A list item leaves out the long parts. "pantry_coverage" is
+// written only when given: the client shows it instead of the rating wherever it is present.
+json recipeJson(db::Database& db, int64_t recipeId, std::optional<double> pantryCoverage, bool full);
 
 // The state a version keeps, and putting it back.
 json snapshot(db::Database& db, int64_t recipeId);
 void keepVersion(db::Database& db, int64_t recipeId, const std::string& label);
 void restoreSnapshot(db::Database& db, int64_t recipeId, const json& snap);
+
+// The household's recipe that a new one would repeat: with a link, only one saved from the same
+// link; without one, one with the same title and the same ingredient lines (in any order).
+std::optional<int64_t> findDuplicate(db::Database& db, int64_t householdId, const std::optional<std::string>& url,
+                                     const std::string& title, const std::vector<IngredientRow>& ingredients);
 
 std::string hostOf(const std::string& url);
 // For duplicate checks: no scheme, no "www.", no fragment, no tracking parameters, no trailing "/".

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <set>
 
+#include "db/database.h"
 #include "server_process.h"
 
 namespace {
@@ -58,7 +59,7 @@ TEST_F(Library, ListItemsCarryTheCardFields) {
         for (const char* key : {"id", "title", "image_url", "source_host", "total_min", "ingredient_count",
                                 "is_favorite", "tags", "rating", "cooked_count", "last_cooked", "course", "course_set"})
             EXPECT_TRUE(item.contains(key)) << key;
-        // No pantry yet, so no coverage to report.
+        // Not a pantry query, so no coverage to report.
         EXPECT_FALSE(item.contains("pantry_coverage"));
         EXPECT_GT(item["ingredient_count"].get<int>(), 0);
         EXPECT_TRUE(item["tags"].is_array());
@@ -193,6 +194,36 @@ TEST_F(Library, PagesSliceTheSameOrder) {
     auto beyond = ada->get("recipes", {{"page", "9"}, {"per_page", "5"}});
     EXPECT_EQ(beyond.body["items"].size(), 0u);
     EXPECT_EQ(beyond.body["total"], 22);
+}
+
+// The client shows "N% at home" on every card that carries the key, so only pantry queries send it;
+// an empty pantry still answers them, with 0.
+TEST_F(Library, CoverageIsSentOnlyForPantryQueriesEvenWithAnEmptyPantry) {
+    struct Case {
+        std::map<std::string, std::string> query;
+        bool sent;
+    };
+    std::vector<Case> cases = {
+        {{{"sort", "updated"}}, false},
+        {{{"sort", "rating"}}, false},
+        {{{"sort", "pantry"}}, true},
+        {{{"sort", "title"}, {"pantry_min", "0"}}, true},
+        {{{"sort", "pantry"}, {"pantry_min", "0"}}, true},
+    };
+    for (const auto& c : cases) {
+        auto r = ada->get("recipes", c.query);
+        std::string label;
+        for (const auto& [k, v] : c.query) label += k + "=" + v + " ";
+        ASSERT_EQ(r.status, 200) << label;
+        ASSERT_EQ(r.body["items"].size(), 22u) << label;
+        size_t withKey = 0, zero = 0;
+        for (const auto& item : r.body["items"]) {
+            withKey += item.contains("pantry_coverage");
+            zero += item.value("pantry_coverage", json()) == 0;
+        }
+        EXPECT_EQ(withKey, c.sent ? 22u : 0u) << label;
+        EXPECT_EQ(zero, withKey) << label;
+    }
 }
 
 TEST_F(Library, FullRecipeCarriesParsedLinesSectionsAndCookbooks) {
@@ -344,7 +375,7 @@ TEST_F(RecipeChanges, SaveParsesLinesAndDetectsDuplicates) {
     std::vector<Case> cases = {
         // same page: other scheme, no www, trailing slash, tracking parameters dropped
         {"Completely Different Name", "http://bars.example/oat-bars?utm_campaign=y", false, true},
-        // same title, any case and plural
+        // no link: same title in any case and plural, with the same lines
         {"  honey OAT bar ", nullptr, false, true},
         // punctuation does not make a new title
         {"Honey-Oat Bars!", nullptr, false, true},
@@ -371,6 +402,99 @@ TEST_F(RecipeChanges, SaveParsesLinesAndDetectsDuplicates) {
     ASSERT_GT(feed.body["events"].size(), 0u);
     EXPECT_EQ(feed.body["events"][0]["kind"], "recipe_add");
     EXPECT_EQ(feed.body["events"][0]["actor"]["name"], "Ada");
+}
+
+TEST_F(RecipeChanges, OnlyTheSameLinkOrTheSameTitleAndLinesIsADuplicate) {
+    const auto soupLines = json::array({"2 tbsp olive oil", "1 onion, chopped", "800 g tomatoes", "2 cups stock"});
+    const auto otherLines = json::array({"1 kg roasted tomatoes", "1 red pepper", "3 cups stock"});
+    const auto ownLines = json::array({"1 tin tomatoes", "1 tsp smoked paprika", "500 ml milk"});
+    const auto totalBefore = ada->get("recipes").body["total"].get<int>();
+    auto save = [&](const std::string& title, const json& url, const json& lines) {
+        json body = {{"recipe", {{"title", title}, {"source_url", url}, {"ingredients", lines}}},
+                     {"url", url},
+                     {"tags", json::array()},
+                     {"allow_duplicate", false}};
+        return ada->post("recipes", body);
+    };
+    auto first = save("Tomato Soup", "https://soups.example/tomato", soupLines);
+    ASSERT_EQ(first.status, 200) << first.body.dump();
+    ASSERT_EQ(first.body["duplicate"], false);
+    const auto firstId = first.body["recipe"]["id"].get<int64_t>();
+
+    struct Case {
+        std::string why;
+        std::string title;
+        json url;
+        json lines;
+        int duplicateOf;  // index into the ids saved so far (0 = the first soup), -1 for a new recipe
+    };
+    std::vector<Case> cases = {
+        {"same title and lines from another site", "Tomato Soup", "https://othersoups.example/tomato-soup", soupLines,
+         -1},
+        {"same title from a third site, other lines", "Tomato Soup", "https://third.example/soup", otherLines, -1},
+        {"same link under another title", "Roast Tomato Soup", "https://soups.example/tomato", otherLines, 0},
+        {"no link, same title and lines", "Tomato Soup", nullptr, soupLines, 0},
+        {"no link, same title and lines as one from a site", "Tomato Soup", nullptr, otherLines, 2},
+        {"no link, same title, other lines", "Tomato Soup", nullptr, ownLines, -1},
+        {"no link, same title and lines written differently", "tomato soups!", nullptr,
+         json::array({"500 ml Milk", "1 tin  tomatoes", "1 tsp smoked paprika"}), 3},
+        {"no link, other title, same lines", "Paprika Soup", nullptr, ownLines, -1},
+    };
+    std::vector<int64_t> ids = {firstId};
+    for (const auto& c : cases) {
+        auto r = save(c.title, c.url, c.lines);
+        ASSERT_EQ(r.status, 200) << c.why << r.body.dump();
+        ASSERT_TRUE(r.body["recipe"].is_object()) << c.why;
+        auto id = r.body["recipe"]["id"].get<int64_t>();
+        if (c.duplicateOf < 0) {
+            EXPECT_EQ(r.body["duplicate"], false) << c.why;
+            EXPECT_EQ(std::count(ids.begin(), ids.end(), id), 0) << c.why;
+            ids.push_back(id);
+        } else {
+            EXPECT_EQ(r.body["duplicate"], true) << c.why;
+            EXPECT_EQ(id, ids[static_cast<size_t>(c.duplicateOf)]) << c.why;
+        }
+    }
+    // Every new one was stored and can be fetched.
+    EXPECT_EQ(ids.size(), 5u);
+    for (auto id : ids) EXPECT_EQ(ada->get("recipes/" + std::to_string(id)).status, 200) << id;
+    EXPECT_EQ(ada->get("recipes").body["total"].get<int>(), totalBefore + 5);
+}
+
+// Query values are percent-encoded by the client and must arrive exactly as typed.
+TEST_F(RecipeChanges, EncodedQueryValuesReachTheFiltersIntact) {
+    const std::vector<std::string> oddTags = {"salt+pepper", "fish & chips", "a=b", "no#1", "50%41", "ужин"};
+    auto tagged = recipeBody("Peppered Eggs");
+    tagged["tags"] = oddTags;
+    ASSERT_EQ(ada->post("recipes", tagged).status, 200);
+    ASSERT_EQ(ada->post("recipes", recipeBody("Crème Brûlée")).status, 200);
+    ASSERT_EQ(ada->post("recipes", recipeBody("Борщ по-домашнему")).status, 200);
+
+    struct Case {
+        std::map<std::string, std::string> query;
+        std::set<std::string> expected;
+    };
+    std::vector<Case> cases = {
+        {{{"tag", "salt pepper"}}, {}},
+        {{{"tag", "50A"}}, {}},  // decoded once, not twice
+        {{{"q", "crème brûlée"}}, {"Crème Brûlée"}},
+        {{{"q", "brûlée"}}, {"Crème Brûlée"}},
+        {{{"q", "Борщ"}}, {"Борщ по-домашнему"}},
+        {{{"q", "домашнему"}}, {"Борщ по-домашнему"}},
+    };
+    for (const auto& t : oddTags) cases.push_back({{{"tag", t}}, {"Peppered Eggs"}});
+    for (const auto& c : cases) {
+        auto r = ada->get("recipes", c.query);
+        std::string label;
+        for (const auto& [k, v] : c.query) label += k + "=" + v + " ";
+        ASSERT_EQ(r.status, 200) << label << r.body.dump();
+        EXPECT_EQ(titles(r), c.expected) << label;
+    }
+
+    std::set<std::string> tagNames;
+    auto tags = ada->get("tags");
+    for (const auto& t : tags.body["tags"]) tagNames.insert(t["name"].get<std::string>());
+    for (const auto& t : oddTags) EXPECT_EQ(tagNames.count(t), 1u) << t;
 }
 
 TEST_F(RecipeChanges, SaveRefusesMalformedRecipes) {
@@ -599,6 +723,52 @@ TEST(HouseholdBoundaries, OtherHouseholdsRecordsAreNotFound) {
     for (const auto& e : feed.body["events"]) EXPECT_EQ(e["actor"]["name"], "Olga");
     auto tags = olga.get("tags");
     for (const auto& t : tags.body["tags"]) EXPECT_NE(t["name"], "baking");
+}
+
+// Pantry rows come from the pantry routes, which this server does not have yet; the fixture
+// writes them straight into the database.
+TEST(PantryCoverage, RanksFiltersAndReportsOnlyForPantryQueries) {
+    ServerProcess server;
+    auto ada = Api::login(server.port(), "ada@kettlewise.test");
+    auto save = [&](const std::string& title, const json& lines) {
+        auto r = ada.post("recipes", {{"recipe", {{"title", title}, {"ingredients", lines}}}, {"tags", json::array()}});
+        ASSERT_EQ(r.status, 200) << r.body.dump();
+    };
+    // Water is not counted, so toast is 2 of 3 at home and the omelette 1 of 2.
+    save("Probe Toast", json::array({"2 slices sourdough bread", "1 tbsp butter", "2 eggs", "1 cup water"}));
+    save("Probe Omelette", json::array({"3 eggs", "1 tbsp butter"}));
+    save("Probe Salad", json::array({"1 head lettuce", "1 cucumber"}));
+    {
+        kw::db::Database db(server.dbPath());
+        auto household = db.scalarInt("SELECT household_id FROM users WHERE email = ?", {"ada@kettlewise.test"});
+        ASSERT_TRUE(household);
+        for (const char* name : {"bread", "butter"})
+            db.run("INSERT INTO pantry_items (household_id, name, created_at) VALUES (?, ?, '2024-01-01')",
+                   {*household, std::string(name)});
+    }
+
+    auto list = [&](std::map<std::string, std::string> query) {
+        query["q"] = "probe";
+        auto r = ada.get("recipes", query);
+        EXPECT_EQ(r.status, 200) << r.body.dump();
+        return items(r);
+    };
+    auto coverage = [](const std::vector<json>& l) {
+        std::vector<std::pair<std::string, json>> out;
+        for (const auto& i : l) out.emplace_back(i["title"], i.value("pantry_coverage", json()));
+        return out;
+    };
+    using Row = std::vector<std::pair<std::string, json>>;
+
+    for (const auto* sort : {"title", "updated", "rating"})
+        for (const auto& [title, c] : coverage(list({{"sort", sort}})))
+            EXPECT_TRUE(c.is_null()) << sort << " " << title;
+
+    EXPECT_EQ(coverage(list({{"sort", "pantry"}})),
+              (Row{{"Probe Toast", 0.667}, {"Probe Omelette", 0.5}, {"Probe Salad", 0}}));
+    EXPECT_EQ(coverage(list({{"sort", "pantry"}, {"pantry_min", "0.5"}})),
+              (Row{{"Probe Toast", 0.667}, {"Probe Omelette", 0.5}}));
+    EXPECT_EQ(coverage(list({{"sort", "title"}, {"pantry_min", "0.6"}})), (Row{{"Probe Toast", 0.667}}));
 }
 
 }  // namespace

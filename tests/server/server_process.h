@@ -19,6 +19,8 @@ public:
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     int port() const { return port_; }
+    // For fixtures that need rows no route writes yet.
+    std::string dbPath() const { return dir_ + "/kw.sqlite"; }
     const std::vector<std::string>& startupLines() const { return lines_; }
 
 private:

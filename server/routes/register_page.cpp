@@ -1,0 +1,205 @@
+// "/register.php": the sign-up form that "New here? Create an account" opens in the browser.
+#include <httplib.h>
+#include <sodium.h>
+
+#include <chrono>
+#include <iostream>
+#include <string_view>
+
+#include "core/api.h"
+#include "core/crypto.h"
+#include "core/html.h"
+#include "core/json_util.h"
+#include "routes/pages.h"
+#include "store/accounts.h"
+
+namespace kw {
+
+namespace {
+
+constexpr const char* kCookie = "kw_register_csrf";
+constexpr size_t kMaxName = 100;
+constexpr size_t kMaxEmail = 254;
+constexpr size_t kMinPassword = 8;
+constexpr size_t kMaxPassword = 1024;
+// Well above the longest form the limits allow, even with every character percent-encoded.
+constexpr size_t kMaxBody = 64 * 1024;
+
+struct Form {
+    std::string name, email, error;
+};
+
+std::string cookieHeader(const std::string& token, bool clear = false) {
+    return std::string(kCookie) + "=" + (clear ? "" : token) + "; Path=/register.php; HttpOnly; SameSite=Strict; " +
+           (clear ? "Max-Age=0" : "Max-Age=3600");
+}
+
+// Every form carries a fresh token, set again as the cookie it must come back with.
+void showForm(httplib::Response& res, int status, const Form& form) {
+    auto token = crypto::newToken();
+    std::string body = "<h1>Create an account</h1>\n<p>Your account starts with a household of its own.</p>\n";
+    if (!form.error.empty()) body += "<p class=\"error\" role=\"alert\">" + html::escape(form.error) + "</p>\n";
+    body += "<form method=\"post\" action=\"/register.php\" accept-charset=\"utf-8\">\n"
+            "<input type=\"hidden\" name=\"csrf\" value=\"" + token + "\">\n"
+            "<label for=\"name\">Name</label>\n"
+            "<input id=\"name\" name=\"name\" autocomplete=\"name\" required maxlength=\"" + std::to_string(kMaxName) +
+            "\" value=\"" + html::escape(form.name) + "\">\n"
+            "<label for=\"email\">E-mail</label>\n"
+            "<input id=\"email\" name=\"email\" type=\"email\" autocomplete=\"email\" required maxlength=\"" +
+            std::to_string(kMaxEmail) + "\" value=\"" + html::escape(form.email) + "\">\n"
+            "<label for=\"password\">Password</label>\n"
+            "<input id=\"password\" name=\"password\" type=\"password\" autocomplete=\"new-password\" required "
+            "minlength=\"" + std::to_string(kMinPassword) + "\" maxlength=\"" + std::to_string(kMaxPassword) + "\">\n"
+            "<p class=\"hint\">At least " + std::to_string(kMinPassword) + " characters.</p>\n"
+            "<label for=\"confirm\">Confirm password</label>\n"
+            "<input id=\"confirm\" name=\"confirm\" type=\"password\" autocomplete=\"new-password\" required "
+            "maxlength=\"" + std::to_string(kMaxPassword) + "\">\n"
+            "<button type=\"submit\">Create account</button>\n</form>\n";
+    html::answer(res, status, html::page("Create an account", body));
+    res.set_header("Set-Cookie", cookieHeader(token));
+}
+
+void showRefusal(httplib::Response& res) {
+    html::answer(res, 403,
+                 html::page("Form expired",
+                            "<h1>This form has expired</h1>\n<p>No account was created: the form was not sent from "
+                            "this page, or it was open for too long.</p>\n<p><a href=\"/register.php\">Open the "
+                            "form again</a> and send it from there.</p>\n"));
+}
+
+bool tokensMatch(const std::string& a, const std::string& b) {
+    return a.size() == 64 && b.size() == a.size() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::string field(const httplib::Params& params, const char* name) {
+    auto it = params.find(name);
+    return it == params.end() ? std::string() : it->second;
+}
+
+bool plausibleEmail(const std::string& email) {
+    auto at = email.find('@');
+    if (at == std::string::npos || at == 0 || email.find('@', at + 1) != std::string::npos) return false;
+    constexpr std::string_view forbidden = "<>()[]\\,;:\"";
+    for (unsigned char c : email)
+        if (c <= 0x20 || c == 0x7f || forbidden.find(static_cast<char>(c)) != std::string_view::npos) return false;
+    auto domain = email.substr(at + 1);
+    auto dot = domain.find('.');
+    return dot != std::string::npos && dot > 0 && domain.back() != '.' && domain.find("..") == std::string::npos;
+}
+
+bool hasControl(const std::string& text) {
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7f) return true;
+    return false;
+}
+
+// The first thing wrong with the form, or "" when it may create an account.
+std::string problemWith(const Form& form, const std::string& password, const std::string& confirm) {
+    size_t nameLength = 0, emailLength = 0, passwordLength = 0, confirmLength = 0;
+    if (!html::utf8Length(form.name, nameLength) || !html::utf8Length(form.email, emailLength) ||
+        !html::utf8Length(password, passwordLength) || !html::utf8Length(confirm, confirmLength) ||
+        hasControl(form.name))
+        return "The form holds characters that cannot be used. Please type the fields again.";
+    if (form.name.empty()) return "Please enter your name.";
+    if (nameLength > kMaxName) return "Your name can be at most " + std::to_string(kMaxName) + " characters.";
+    if (form.email.empty()) return "Please enter your e-mail address.";
+    if (emailLength > kMaxEmail)
+        return "The e-mail address can be at most " + std::to_string(kMaxEmail) + " characters.";
+    if (!plausibleEmail(form.email)) return "Please enter a valid e-mail address, such as name@example.com.";
+    if (passwordLength < kMinPassword)
+        return "The password must be at least " + std::to_string(kMinPassword) + " characters long.";
+    if (passwordLength > kMaxPassword)
+        return "The password can be at most " + std::to_string(kMaxPassword) + " characters.";
+    if (password != confirm) return "The two passwords do not match.";
+    return {};
+}
+
+const char* const kTaken =
+    "An account with this e-mail address already exists. Sign in with it in Kettlewise, or use another address.";
+
+void registerAccount(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader,
+                     db::Database& db, Router& router) {
+    std::string body;
+    bool complete = reader([&](const char* data, size_t length) {
+        if (body.size() + length > kMaxBody) return false;
+        body.append(data, length);
+        return true;
+    });
+    if (!complete) {
+        html::answer(res, 413,
+                     html::page("Form too large", "<h1>The form is too large</h1>\n<p><a href=\"/register.php\">"
+                                                  "Open the form again</a>.</p>\n"));
+        return;
+    }
+    httplib::Params params;
+    httplib::detail::parse_query_text(body, params);
+
+    if (!tokensMatch(html::cookie(req.get_header_value("Cookie"), kCookie), field(params, "csrf"))) {
+        showRefusal(res);
+        return;
+    }
+
+    Form form{trim(field(params, "name")), trim(field(params, "email")), {}};
+    // Passwords are taken exactly as typed, as sign-in takes them.
+    auto password = field(params, "password");
+    auto confirm = field(params, "confirm");
+    form.error = problemWith(form, password, confirm);
+    if (!form.error.empty()) {
+        showForm(res, 400, form);
+        return;
+    }
+    if (router.exclusive([&] { return accounts::emailTaken(db, form.email); })) {
+        form.error = kTaken;
+        showForm(res, 409, form);
+        return;
+    }
+    // Hashing is slow on purpose; it runs outside the lock so other requests go on meanwhile.
+    auto hash = crypto::hashPassword(password);
+    bool created = router.exclusive([&] {
+        if (accounts::emailTaken(db, form.email)) return false;
+        accounts::createWithHousehold(db, form.email, form.name, hash);
+        return true;
+    });
+    if (!created) {
+        form.error = kTaken;
+        showForm(res, 409, form);
+        return;
+    }
+    auto done = "<h1>Your account is ready</h1>\n<p>Welcome, " + html::escape(form.name) +
+                ". Your account has a new household of its own.</p>\n<p>You can now sign in with <strong>" +
+                html::escape(form.email) + "</strong> in Kettlewise.</p>\n";
+    html::answer(res, 200, html::page("Account created", done));
+    res.set_header("Set-Cookie", cookieHeader({}, true));
+}
+
+// One line per request, like the API's, and never a field's value.
+template <class F>
+void logged(const httplib::Request& req, httplib::Response& res, F&& handle) {
+    auto started = std::chrono::steady_clock::now();
+    try {
+        handle();
+    } catch (const std::exception& e) {
+        std::cerr << "error in " << req.path << ": " << e.what() << std::endl;
+        html::answer(res, 500,
+                     html::page("Something went wrong",
+                                "<h1>Something went wrong</h1>\n<p>No account was created. Please try again "
+                                "later.</p>\n"));
+    }
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    std::cerr << req.method << ' ' << req.path << " -> " << res.status << " (" << ms.count() << " ms)" << std::endl;
+}
+
+}  // namespace
+
+void addRegisterPage(httplib::Server& server, db::Database& db, Router& router) {
+    const std::string path = R"(/register\.php)";
+    server.Get(path, [](const httplib::Request& req, httplib::Response& res) {
+        logged(req, res, [&] { showForm(res, 200, {}); });
+    });
+    server.Post(path, [&db, &router](const httplib::Request& req, httplib::Response& res,
+                                     const httplib::ContentReader& reader) {
+        logged(req, res, [&] { registerAccount(req, res, reader, db, router); });
+    });
+}
+
+}  // namespace kw
