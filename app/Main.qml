@@ -23,6 +23,14 @@ Pane {
         focus: true
         sourceComponent: App.router.fullScreen === "/login" ? loginPage
                          : App.router.fullScreen === "" ? shell : lockedPage
+        onLoaded: Qt.callLater(root.focusPage)
+    }
+
+    function focusPage() {
+        if (page.item && page.item.takeFocus)
+            page.item.takeFocus()
+        else
+            root.forceActiveFocus()
     }
 
     Component { id: loginPage; LoginScreen {} }
@@ -32,20 +40,22 @@ Pane {
     // The desktop's back action: Escape and the mouse's back button. Escape travels as a key
     // event so that an open dialog or sheet, holding the focus, closes first.
     Keys.onEscapePressed: App.router.back()
-    // A new location takes the keyboard, so that Escape always reaches the frame.
+    // A new location takes the keyboard, so that Escape always reaches the frame through it.
     Connections {
         target: App.router
-        function onLocationChanged() { root.forceActiveFocus() }
+        function onLocationChanged() { root.focusPage() }
     }
     Shortcut {
         sequences: [StandardKey.Back]
         onActivated: App.router.back()
     }
+    // Above every page: it takes only the back button, so other presses reach the pages.
     MouseArea {
+        objectName: "mouseBack"
         anchors.fill: parent
         acceptedButtons: Qt.BackButton
         onClicked: App.router.back()
-        z: -1
+        z: 1000
     }
 
     ToastBar {

@@ -3,6 +3,7 @@
 #include "api/session_api.h"
 
 #include <QGuiApplication>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QQmlNetworkAccessManagerFactory>
@@ -50,15 +51,27 @@ LibraryQueryNotifier *AppState::libraryQuery()
 
 LibraryNotifier *AppState::library()
 {
-    if (!m_library)
+    if (!m_library) {
         m_library = new LibraryNotifier(m_clientSource, libraryQuery(), this);
+        // A stored sign-in the server no longer honours leads back to the sign-in page.
+        connect(m_library, &LibraryNotifier::unauthorized, this, [this] {
+            endSession(QStringLiteral("Your sign-in has ended — log in again."));
+        });
+    }
     return m_library;
 }
 
 CookbookListNotifier *AppState::cookbooks()
 {
-    if (!m_cookbooks)
+    if (!m_cookbooks) {
         m_cookbooks = new CookbookListNotifier(m_clientSource, this);
+        m_cookbooks->recipesChanged = [this](std::optional<qint64> id) {
+            if (id)
+                invalidateLibrary(id);
+            else
+                recipes()->invalidateAll();
+        };
+    }
     return m_cookbooks;
 }
 
@@ -154,6 +167,40 @@ QCoro::Task<void> AppState::restore()
     if (!self)
         co_return;
     // The app lock, design and app log restore here once they exist, in that order.
+}
+
+QCoro::Task<void> AppState::logIn(QString address, QString email, QString password, QString device,
+                                   std::optional<QString> code)
+{
+    QPointer<AppState> self(this);
+    const api::LoginResult r = co_await api::login(ApiClient::create(address), email, password, device, code);
+    if (r.token.isEmpty())
+        throw ApiException(QStringLiteral("The server did not sign you in."));
+    if (!self)
+        co_return;
+    m_signInMessage.clear();
+    co_await m_session->signIn(address, r.token, r.user);
+}
+
+QString AppState::takeSignInMessage()
+{
+    return std::exchange(m_signInMessage, QString());
+}
+
+void AppState::endSession(const QString &why)
+{
+    if (!m_session->isLoggedIn() || m_signingOut)
+        return;
+    m_signInMessage = why;
+    // The token is dead already: no logout call, only the local sign-out.
+    [](QPointer<AppState> self) -> QCoro::Task<void> {
+        try {
+            co_await self->m_session->signOut();
+        } catch (const std::exception &e) {
+            if (self)
+                self->m_toasts->show(QString::fromUtf8(e.what()));
+        }
+    }(QPointer<AppState>(this));
 }
 
 void AppState::signOut()
@@ -258,6 +305,8 @@ void start(QQuickView *view, const QStringList &args, PlatformServices services,
 {
     Q_UNUSED(args); // the app defines no options
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    // Dates, numbers and sorting are English (United States), whatever the desktop says.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
     auto *state = new AppState(std::move(services), SessionConfig::fromBuild(), view);
     AppState::setInstance(state);

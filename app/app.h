@@ -78,6 +78,13 @@ public:
 
     // Logout on the server (failure ignored), then the local sign-out.
     Q_INVOKABLE void signOut();
+    // Signs in on that server; failures (needs_code among them) arrive as ApiException.
+    QCoro::Task<void> logIn(QString address, QString email, QString password, QString device,
+                            std::optional<QString> code);
+    // Why the session ended on its own, for the sign-in page to say once.
+    QString takeSignInMessage();
+    // The server refused the stored sign-in: signed out here, with the reason kept.
+    void endSession(const QString &why);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -108,6 +115,7 @@ private:
     HubStripNotifier *m_hubStrip = nullptr;
     bool m_systemDark = false;
     bool m_signingOut = false;
+    QString m_signInMessage;
 };
 
 // The root application object: lives as long as the window and maps its lifecycle.

@@ -52,6 +52,8 @@ ApiClient::ApiClient(QString serverUrl, QString token)
 {
 }
 
+void ApiClient::setConnectTimeout(std::chrono::milliseconds timeout) { m_connectTimeout = timeout; }
+
 ApiClient::~ApiClient() = default;
 
 void ApiClient::setFailureHook(FailureHook hook) { hookStorage() = std::move(hook); }
@@ -59,12 +61,15 @@ const FailureHook &ApiClient::failureHook() { return hookStorage(); }
 
 QUrl ApiClient::urlFor(const QString &route, const QVariantMap &query) const
 {
-    QUrl url(m_serverUrl + QStringLiteral("/api/index.php"));
-    QUrlQuery q;
-    q.addQueryItem(QStringLiteral("r"), route);
+    // Every name and value fully percent-encoded: "+", "%", "&", "=" and "#" arrive as typed.
+    auto pair = [](const QString &name, const QString &value) {
+        return QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value, "/");
+    };
+    QByteArray q = pair(QStringLiteral("r"), route);
     for (auto it = query.cbegin(); it != query.cend(); ++it)
-        q.addQueryItem(it.key(), it.value().toString());
-    url.setQuery(q);
+        q += '&' + pair(it.key(), it.value().toString());
+    QUrl url(m_serverUrl + QStringLiteral("/api/index.php"));
+    url.setQuery(QString::fromLatin1(q), QUrl::StrictMode);
     return url;
 }
 
@@ -159,12 +164,14 @@ QCoro::Task<QJsonObject> ApiClient::callRaw(QString method, QString route, ApiBo
                          });
     }
 
-    // Connect time-out: until the request is out, 15 s. Aborting is queued so the reply is
-    // never torn down inside the awaiting coroutine's own resumption.
+    // Connect time-out: from the moment a connection is being made until the request is out.
+    // Calls queued behind others on an open connection are not connecting, so they wait
+    // without a clock. Aborting is queued so the reply is never torn down inside the awaiting
+    // coroutine's own resumption.
     bool connectTimedOut = false;
     auto *connectTimer = new QTimer(reply);
     connectTimer->setSingleShot(true);
-    connectTimer->setInterval(connectTimeout);
+    connectTimer->setInterval(m_connectTimeout);
     QObject::connect(connectTimer, &QTimer::timeout, reply, [reply, &connectTimedOut] {
         connectTimedOut = true;
         QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
@@ -172,7 +179,8 @@ QCoro::Task<QJsonObject> ApiClient::callRaw(QString method, QString route, ApiBo
     auto stopConnectTimer = [connectTimer] { connectTimer->stop(); };
     QObject::connect(reply, &QNetworkReply::requestSent, connectTimer, stopConnectTimer);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, connectTimer, stopConnectTimer);
-    connectTimer->start();
+    QObject::connect(reply, &QNetworkReply::socketStartedConnecting, connectTimer,
+                     [connectTimer] { connectTimer->start(); });
 
     if (!reply->isFinished())
         co_await qCoro(reply, &QNetworkReply::finished);
@@ -180,18 +188,20 @@ QCoro::Task<QJsonObject> ApiClient::callRaw(QString method, QString route, ApiBo
 
     const QNetworkReply::NetworkError netError = reply->error();
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QByteArray answer = reply->readAll();
     const QString clientMessage = reply->errorString();
+    // A time-out can strike after the headers: whatever arrived before it does not count.
+    const bool timedOut = connectTimedOut || netError == QNetworkReply::TimeoutError
+                          || netError == QNetworkReply::OperationCanceledError;
+    const QByteArray answer = timedOut || !reply->isOpen() ? QByteArray() : reply->readAll();
     reply->deleteLater();
+    if (timedOut)
+        throw ApiException(QStringLiteral("The server took too long to respond."));
 
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(answer, &parseError);
     const bool answerIsObject = parseError.error == QJsonParseError::NoError && doc.isObject();
 
     if (!statusAttr.isValid()) {
-        if (connectTimedOut || netError == QNetworkReply::TimeoutError
-            || netError == QNetworkReply::OperationCanceledError)
-            throw ApiException(QStringLiteral("The server took too long to respond."));
         if (isConnectionError(netError))
             throw ApiException(QStringLiteral("Could not reach the server at ") + m_serverUrl + QStringLiteral("."));
         throw ApiException(clientMessage.isEmpty() ? QStringLiteral("Network error.") : clientMessage);

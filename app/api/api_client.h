@@ -72,6 +72,9 @@ public:
 
     QUrl urlFor(const QString &route, const QVariantMap &query) const;
 
+    // For tests of the connect clock; calls already started keep the value they began with.
+    void setConnectTimeout(std::chrono::milliseconds timeout);
+
     static void setFailureHook(FailureHook hook);
     static const FailureHook &failureHook();
 
@@ -80,5 +83,6 @@ private:
 
     QString m_serverUrl;
     QString m_token;
+    std::chrono::milliseconds m_connectTimeout = connectTimeout;
     std::unique_ptr<QNetworkAccessManager> m_nam;
 };

@@ -34,7 +34,7 @@ QVariantMap recipeListQuery(const RecipeListParams &p)
 {
     QVariantMap q{
         {QStringLiteral("sort"), p.sort},
-        {QStringLiteral("page"), QStringLiteral("1")},
+        {QStringLiteral("page"), QString::number(p.page)},
         {QStringLiteral("per_page"), QString::number(p.perPage)},
     };
     if (!p.q.isEmpty())

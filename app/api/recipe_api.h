@@ -20,6 +20,7 @@ struct RecipeListParams
     bool favorite = false;
     QString sort = QStringLiteral("updated");
     int perPage = 100;
+    int page = 1;
     std::optional<qint64> collectionId;
     QString ingredients;
     int maxMin = 0;

@@ -9,8 +9,9 @@ QCoro::Task<SiteInfo> site(std::shared_ptr<ApiClient> client)
     const QJsonObject o = co_await client->call(QStringLiteral("GET"), QStringLiteral("site"));
     SiteInfo s;
     s.design = json::optText(o.value(QStringLiteral("design")));
-    const QJsonValue appDesign = o.value(QStringLiteral("app_design"));
-    s.appDesign = appDesign.isUndefined() ? s.design : json::optText(appDesign);
+    // A missing or null "app_design" means the site's own design.
+    const auto appDesign = json::optText(o.value(QStringLiteral("app_design")));
+    s.appDesign = appDesign ? appDesign : s.design;
     s.appSetting = json::optText(o.value(QStringLiteral("app_setting")));
     co_return s;
 }

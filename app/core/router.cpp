@@ -1,9 +1,8 @@
 #include "router.h"
 
-Router::Router(QObject *parent) : QObject(parent)
-{
-    m_builtPages = {QStringLiteral("LoginScreen"), QStringLiteral("LibraryScreen"), QStringLiteral("CookbooksScreen")};
-}
+#include <QFile>
+
+Router::Router(QObject *parent) : QObject(parent) {}
 
 QString Router::location() const
 {
@@ -27,6 +26,8 @@ void Router::setAuth(bool loggedIn, bool locked)
     if (target == m_fullScreen && (wasInShell == target.isEmpty()))
         return;
     m_fullScreen = target;
+    if (clearToast)
+        clearToast();
     if (!target.isEmpty()) {
         clearPages();
     } else if (!wasInShell) {
@@ -56,7 +57,8 @@ QVariantMap Router::pageAt(int index) const
 
 QString Router::pageUrl(const QString &page) const
 {
-    if (m_builtPages.contains(page))
+    // A page exists once its file is part of the QML module; the route table names the file.
+    if (!page.isEmpty() && QFile::exists(QStringLiteral(":/Kettlewise/screens/%1.qml").arg(page)))
         return QStringLiteral("qrc:/Kettlewise/screens/%1.qml").arg(page);
     return QStringLiteral("qrc:/Kettlewise/screens/NotBuiltScreen.qml");
 }
@@ -95,7 +97,7 @@ void Router::push(const QString &location)
     if (!m.parent.isEmpty() && (m_pages.isEmpty() || m_pages.last().location != m.parent))
         pushMatch(routes::match(m.parent));
     pushMatch(m);
-    emit locationChanged();
+    landed();
 }
 
 void Router::go(const QString &location)
@@ -108,7 +110,9 @@ void Router::go(const QString &location)
     clearPages();
     if (m.tab >= 0) {
         switchTab(m.tab);
-        emit locationChanged();
+        if (clearToast)
+            clearToast();
+        landed();
         return;
     }
     push(location);
@@ -132,7 +136,7 @@ bool Router::back()
         emit pagePopped();
         if (clearToast)
             clearToast();
-        emit locationChanged();
+        landed();
         return true;
     }
     const bool chosen = cookbookChosen && cookbookChosen();
@@ -150,7 +154,7 @@ bool Router::back()
     }
     if (clearToast)
         clearToast();
-    emit locationChanged();
+    landed();
     return true;
 }
 
@@ -164,10 +168,17 @@ void Router::selectTab(int tab)
     clearPages();
     if (tab == m_tab) {
         emit tabReset(tab);
-        emit locationChanged();
+        landed();
         return;
     }
     switchTab(tab);
+    landed();
+}
+
+void Router::landed()
+{
+    // Whatever the user lands on, the tab bar is there again.
+    setTabBarVisible(true);
     emit locationChanged();
 }
 

@@ -72,6 +72,7 @@ private:
     void pushMatch(const RouteMatch &m);
     void clearPages();
     void setTabBarVisible(bool v);
+    void landed();
     static QVariantMap toMap(const RouteMatch &m);
 
     bool m_loggedIn = false;
@@ -81,5 +82,4 @@ private:
     QList<RouteMatch> m_pages;
     TabHistory m_history;
     bool m_tabBarVisible = true;
-    QSet<QString> m_builtPages;
 };

@@ -1,13 +1,28 @@
 #include "session.h"
 
 #include <QJsonDocument>
+#include <QUrl>
 
 #ifndef KW_DEFAULT_SERVER_URL
 #define KW_DEFAULT_SERVER_URL "https://kettlewise.app"
 #endif
 #ifndef KW_RETIRED_DEV_SERVER
-#define KW_RETIRED_DEV_SERVER "192.168.1.50"
+#define KW_RETIRED_DEV_SERVER "http://192.0.2.10:8080"
 #endif
+
+namespace {
+
+// The same server: scheme-less addresses read as http, ports compared with their defaults.
+bool sameServer(const QString &a, const QString &b)
+{
+    const QUrl ua(normalizeServerUrl(a)), ub(normalizeServerUrl(b));
+    if (!ua.isValid() || !ub.isValid() || ua.host().isEmpty())
+        return false;
+    auto port = [](const QUrl &u) { return u.port(u.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80); };
+    return ua.host().compare(ub.host(), Qt::CaseInsensitive) == 0 && port(ua) == port(ub);
+}
+
+} // namespace
 
 QString normalizeServerUrl(const QString &text)
 {
@@ -52,12 +67,18 @@ QCoro::Task<void> SessionNotifier::restore()
     QString url = m_prefs->value(keyServerUrl).value_or(QVariant()).toString();
     if (url.isEmpty())
         url = m_config.defaultServerUrl;
-    if (!m_config.retiredDevServer.isEmpty() && url.contains(m_config.retiredDevServer)) {
+    bool retired = false;
+    if (!m_config.retiredDevServer.isEmpty() && sameServer(url, m_config.retiredDevServer)) {
+        // The old server's token and user mean nothing to the new one, and must not travel there.
+        retired = true;
         url = m_config.defaultServerUrl;
         m_prefs->setValue(keyServerUrl, url);
+        m_prefs->remove(keyToken);
+        m_prefs->remove(keyUser);
+        co_await m_secrets->remove(keyToken);
     }
 
-    std::optional<QString> token = co_await m_secrets->read(keyToken);
+    std::optional<QString> token = retired ? std::nullopt : co_await m_secrets->read(keyToken);
     // Earlier versions kept the token in the plain store: move it into the secret storage.
     if (auto legacy = m_prefs->value(keyToken)) {
         const QString legacyToken = legacy->toString();
@@ -103,8 +124,9 @@ QCoro::Task<void> SessionNotifier::signIn(QString serverUrl, QString token, std:
 
 QCoro::Task<void> SessionNotifier::signOut()
 {
-    m_prefs->remove(keyUser);
+    // The token goes first: when the storage refuses, nothing changes and the caller says so.
     co_await m_secrets->remove(keyToken);
+    m_prefs->remove(keyUser);
     Session s = m_state;
     s.token.reset();
     s.user.reset();

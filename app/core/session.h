@@ -25,7 +25,7 @@ QString normalizeServerUrl(const QString &text);
 struct SessionConfig
 {
     QString defaultServerUrl;
-    QString retiredDevServer; // a fixed private address; any stored address containing it is replaced
+    QString retiredDevServer; // a stored address with this exact host and port is replaced
     static SessionConfig fromBuild();
 };
 

@@ -11,20 +11,40 @@ Item {
 
     readonly property int barHeight: 76
 
-    StackLayout {
+    // The keyboard goes to the page on top, or to the current tab's page.
+    function takeFocus() {
+        if (pages.depth > 0) {
+            if (pages.currentItem)
+                pages.currentItem.takeFocus ? pages.currentItem.takeFocus() : pages.currentItem.forceActiveFocus()
+            return
+        }
+        var tab = tabLoaders.itemAt(App.router.currentTab)
+        if (tab)
+            tab.visited = true // built now, so the keyboard has somewhere to go at once
+        if (tab && tab.item)
+            tab.item.takeFocus ? tab.item.takeFocus() : tab.item.forceActiveFocus()
+    }
+
+    // The tab pages; only the current one is shown. Plain anchors rather than a StackLayout,
+    // which in Qt 6.4 leaves a page loaded later at its implicit size.
+    Item {
         id: tabs
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.bottom: tabBar.top
-        currentIndex: App.router.currentTab
+        // While a page is on top the tabs are out of the focus chain and the accessibility tree.
+        visible: pages.depth === 0
 
         Repeater {
+            id: tabLoaders
             model: 5
             Loader {
                 required property int index
                 property bool visited: false
                 objectName: "tab" + index
+                anchors.fill: parent
+                visible: App.router.currentTab === index
                 // A tab's root page is built the first time the tab is shown.
                 active: visited
                 Component.onCompleted: visited = App.router.currentTab === index
@@ -36,8 +56,12 @@ Item {
                     }
                 }
                 source: active ? App.router.tabPageUrl(index) : ""
-                onLoaded: if (item.routeName !== undefined && item.routeName === "")
-                              item.routeName = ["/cookbooks", "/plan", "/", "/grocery", "/pantry"][index]
+                onLoaded: {
+                    if (item.routeName !== undefined && item.routeName === "")
+                        item.routeName = ["/cookbooks", "/plan", "/", "/grocery", "/pantry"][index]
+                    if (App.router.currentTab === index)
+                        Qt.callLater(shell.takeFocus)
+                }
             }
         }
     }
@@ -47,9 +71,12 @@ Item {
         objectName: "tabBar"
         width: parent.width
         height: shell.barHeight
-        y: shell.height - (App.router.tabBarVisible ? shell.barHeight : 0)
+        // How much of the bar shows: the slide is animated, a change of window size is not.
+        property real reveal: App.router.tabBarVisible ? 1 : 0
+        y: shell.height - shell.barHeight * reveal
         color: Material.theme === Material.Dark ? "#1f2321" : "#f3f1ea"
-        Behavior on y { NumberAnimation { duration: 240; easing.type: Easing.OutCubic } }
+        visible: pages.depth === 0
+        Behavior on reveal { NumberAnimation { duration: 240; easing.type: Easing.OutCubic } }
 
         Rectangle { width: parent.width; height: 1; color: Material.dividerColor }
 
@@ -75,6 +102,8 @@ Item {
                     Layout.fillHeight: true
                     Accessible.name: modelData.label
                     Accessible.role: Accessible.PageTab
+                    Accessible.selected: current
+                    Accessible.selectable: true
                     focusPolicy: Qt.StrongFocus
                     onClicked: App.router.selectTab(index)
 
@@ -129,6 +158,13 @@ Item {
         function open(page) {
             push(App.router.pageUrl(page.page), { routeName: page.name, routeParams: page.params })
         }
+        // StackView.pop() never removes the last page, so the last one is cleared instead.
+        function close() {
+            if (depth > 1)
+                pop()
+            else
+                clear()
+        }
         Component.onCompleted: {
             for (var i = 0; i < App.router.pageCount; ++i)
                 open(App.router.pageAt(i))
@@ -136,7 +172,7 @@ Item {
         Connections {
             target: App.router
             function onPagePushed(page) { pages.open(page) }
-            function onPagePopped() { pages.pop() }
+            function onPagePopped() { pages.close() }
             function onPagesCleared() { pages.clear() }
         }
     }

@@ -5,10 +5,10 @@ import QtQuick.Layouts
 import Kettlewise
 
 // The Cookbooks tab: the household's cookbooks as a grid; a tap opens one in the library.
-Page {
+ScreenPage {
     id: screen
     objectName: "cookbooksScreen"
-    property string routeName: "/cookbooks"
+    routeName: "/cookbooks"
 
     CookbooksScreenModel {
         id: bookModel

@@ -5,10 +5,10 @@ import QtQuick.Layouts
 import Kettlewise
 
 // The library: the household's recipes as a searchable grid of cards.
-Page {
+ScreenPage {
     id: screen
     objectName: "libraryScreen"
-    property string routeName: "/"
+    routeName: "/"
 
     readonly property var query: App.libraryQuery
     readonly property var list: App.library
@@ -27,7 +27,10 @@ Page {
     Shortcut {
         sequence: StandardKey.Find
         enabled: screen.visible
-        onActivated: searchField.forceActiveFocus()
+        onActivated: {
+            grid.positionViewAtBeginning()
+            grid.headerItem.searchField.forceActiveFocus()
+        }
     }
 
     header: ToolBar {
@@ -74,19 +77,55 @@ Page {
                 objectName: "sortAction"
                 icon.source: "qrc:/Kettlewise/assets/sort.svg"
                 tip: "Sort"
+                hideTip: sortMenu.visible
                 onClicked: sortMenu.open()
                 Menu {
                     id: sortMenu
                     objectName: "sortMenu"
                     y: sortButton.height
+                    // Wide enough for the longest label: labels are never cut.
+                    width: {
+                        var w = 0
+                        for (var i = 0; i < count; ++i)
+                            w = Math.max(w, itemAt(i).implicitWidth)
+                        return w + leftPadding + rightPadding
+                    }
+                    onOpened: {
+                        for (var i = 0; i < count; ++i)
+                            if (itemAt(i).current) {
+                                currentIndex = i
+                                itemAt(i).forceActiveFocus()
+                            }
+                    }
                     Repeater {
                         model: libModel.sortOptions
+                        // A single choice: a radio mark on the current sort, and choosing it again keeps it.
                         MenuItem {
+                            id: sortItem
                             required property var modelData
+                            required property int index
+                            readonly property bool current: screen.query.sort === modelData.key
+                            objectName: "sort_" + modelData.key
                             text: modelData.label
-                            checkable: true
-                            checked: screen.query.sort === modelData.key
+                            Accessible.role: Accessible.RadioButton
+                            Accessible.checkable: true
+                            Accessible.checked: current
+                            leftPadding: 44
                             onTriggered: screen.query.setSort(modelData.key)
+                            Rectangle {
+                                x: 14
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 18; height: 18; radius: 9
+                                color: "transparent"
+                                border.width: 2
+                                border.color: sortItem.current ? Material.accent : Material.hintTextColor
+                                Rectangle {
+                                    anchors.centerIn: parent
+                                    width: 8; height: 8; radius: 4
+                                    color: Material.accent
+                                    visible: sortItem.current
+                                }
+                            }
                         }
                     }
                 }
@@ -116,13 +155,33 @@ Page {
         keyNavigationEnabled: true
 
         property real lastY: 0
+        // While the list is at its start it stays there when the hub strip or the household
+        // card arrive above the grid after it was laid out.
+        property bool atStart: true
+        property bool pinning: false
         onContentYChanged: {
+            if (!pinning)
+                atStart = contentY - originY < 1
             App.router.scrolled(contentY - originY, contentHeight - height, contentY - lastY)
             lastY = contentY
+            // The next page loads as the grid nears its end.
+            if (contentHeight - (contentY - originY) - height < 2 * cellHeight)
+                screen.list.loadMore()
         }
+        function keepAtStart() {
+            if (!atStart)
+                return
+            pinning = true
+            positionViewAtBeginning()
+            pinning = false
+        }
+        onOriginYChanged: keepAtStart()
+        onContentHeightChanged: keepAtStart()
 
         header: Column {
+            property alias searchField: searchField
             width: grid.width
+            onHeightChanged: grid.keepAtStart()
             spacing: 12
             topPadding: 4
             bottomPadding: 12
@@ -137,7 +196,7 @@ Page {
                 screenModel: libModel
             }
 
-            TextField {
+            EditField {
                 id: searchField
                 objectName: "searchField"
                 width: parent.width
@@ -145,10 +204,10 @@ Page {
                 Accessible.name: "Search"
                 leftPadding: 40
                 rightPadding: 40
-                selectByMouse: true
                 inputMethodHints: Qt.ImhNoPredictiveText
                 text: libModel.searchText
                 onTextEdited: libModel.searchEdited(text)
+                onCleared: libModel.clearSearch()
                 Image {
                     source: "qrc:/Kettlewise/assets/search.svg"
                     sourceSize: Qt.size(40, 40)
@@ -193,17 +252,18 @@ Page {
 
             RowLayout {
                 objectName: "filterSummaryRow"
-                visible: screen.query.hasAdvanced
+                visible: screen.query.isFiltered
                 width: parent.width
                 Label {
                     objectName: "filterSummary"
-                    text: screen.query.summary
+                    text: libModel.summaryLine
                     Layout.fillWidth: true
                     elide: Text.ElideRight
                     opacity: 0.75
                 }
                 Button {
                     objectName: "clearFilters"
+                    visible: screen.query.hasAdvanced
                     text: "Clear filters"
                     flat: true
                     onClicked: screen.query.clearFilters()
@@ -221,11 +281,33 @@ Page {
             width: grid.width
             height: screen.list.count > 0 ? 96 : Math.max(320, grid.height - grid.headerItem.height)
 
+            // The big ring only when there is nothing to show yet; a reload keeps the cards.
             BusyIndicator {
                 objectName: "libraryLoading"
                 anchors.centerIn: parent
-                running: screen.list.loading
-                visible: screen.list.loading
+                running: visible
+                visible: screen.list.loading && screen.list.count === 0
+            }
+            BusyIndicator {
+                objectName: "libraryLoadingMore"
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 8
+                width: 32
+                height: 32
+                running: visible
+                visible: screen.list.loadingMore
+            }
+            RowLayout {
+                objectName: "libraryMoreFailure"
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 8
+                visible: screen.list.moreError !== ""
+                ErrorLine { text: screen.list.moreError; Layout.maximumWidth: grid.width - 140 }
+                Button {
+                    text: "Retry"
+                    flat: true
+                    onClicked: screen.list.loadMore()
+                }
             }
 
             ColumnLayout {

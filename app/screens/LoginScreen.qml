@@ -5,9 +5,23 @@ import QtQuick.Layouts
 import Kettlewise
 
 // Sign-in page.
-Page {
+ScreenPage {
     id: screen
     objectName: "loginScreen"
+
+    // The first empty field takes the keyboard; Enter submits from anywhere on the page.
+    function takeFocus() {
+        var fields = model.codeMode ? [codeField] : [serverField, emailField, passwordField]
+        for (var i = 0; i < fields.length; ++i) {
+            if (fields[i].text === "") {
+                fields[i].forceActiveFocus()
+                return
+            }
+        }
+        fields[fields.length - 1].forceActiveFocus()
+    }
+    Keys.onReturnPressed: screen.submitUnlessBusy()
+    Keys.onEnterPressed: screen.submitUnlessBusy()
 
     LoginScreenModel {
         id: model
@@ -67,8 +81,6 @@ Page {
                 text: model.serverUrl
                 onTextEdited: model.serverUrl = text
                 inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
-                Keys.onReturnPressed: emailField.forceActiveFocus()
-                Keys.onEnterPressed: emailField.forceActiveFocus()
                 Connections {
                     target: model
                     function onChanged() { if (serverField.text !== model.serverUrl) serverField.text = model.serverUrl }
@@ -80,11 +92,8 @@ Page {
                 Layout.fillWidth: true
                 label: "Email"
                 icon: "qrc:/Kettlewise/assets/mail.svg"
-                focus: true
                 inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                 onTextEdited: model.email = text
-                Keys.onReturnPressed: passwordField.forceActiveFocus()
-                Keys.onEnterPressed: passwordField.forceActiveFocus()
             }
             IconField {
                 id: passwordField
@@ -93,10 +102,10 @@ Page {
                 label: "Password"
                 icon: "qrc:/Kettlewise/assets/lock.svg"
                 echoMode: TextInput.Password
+                // The password echo mode clears the accessible name; name it again afterwards.
+                Component.onCompleted: passwordField.Accessible.name = label
                 inputMethodHints: Qt.ImhHiddenText | Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
                 onTextEdited: model.password = text
-                Keys.onReturnPressed: screen.submitUnlessBusy()
-                Keys.onEnterPressed: screen.submitUnlessBusy()
             }
 
             Label {
@@ -115,21 +124,16 @@ Page {
                 icon: "qrc:/Kettlewise/assets/pin.svg"
                 inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | Qt.ImhSensitiveData
                 onTextEdited: model.code = text
-                Keys.onReturnPressed: screen.submitUnlessBusy()
-                Keys.onEnterPressed: screen.submitUnlessBusy()
                 Connections {
                     target: model
                     function onCodeRequested() { codeField.text = "" }
                 }
             }
 
-            Label {
+            ErrorLine {
                 objectName: "errorText"
-                visible: model.errorText !== ""
                 Layout.fillWidth: true
-                wrapMode: Text.Wrap
                 text: model.errorText
-                color: Material.color(Material.Red)
             }
 
             Button {

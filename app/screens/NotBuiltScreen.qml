@@ -1,30 +1,14 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kettlewise
 
 // The page for a route whose page is not built yet: it names the route.
-Page {
+ScreenPage {
     id: screen
     objectName: "notBuiltScreen"
-    property string routeName: ""
-    property var routeParams: ({})
 
-    header: ToolBar {
-        Material.background: "transparent"
-        Material.elevation: 0
-        visible: App.router.pageCount > 0
-        RowLayout {
-            anchors.fill: parent
-            IconButton {
-                icon.source: "qrc:/Kettlewise/assets/back.svg"
-                tip: "Back"
-                onClicked: App.router.back()
-            }
-            Item { Layout.fillWidth: true }
-        }
-    }
+    header: PageHeader { title: "" }
 
     ColumnLayout {
         anchors.centerIn: parent

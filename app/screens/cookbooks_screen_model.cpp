@@ -126,28 +126,21 @@ void CookbooksScreenModel::create(const QString &name, const QString &descriptio
         return;
     const QString desc = description.trimmed();
     begin();
-    [](QPointer<CookbooksScreenModel> self, QPointer<AppState> app, std::shared_ptr<ApiClient> client,
-       QString name, std::optional<QString> desc) -> QCoro::Task<void> {
+    [](QPointer<CookbooksScreenModel> self, QPointer<AppState> app, QString name,
+       std::optional<QString> desc) -> QCoro::Task<void> {
         std::optional<QString> error;
         try {
-            co_await api::collectionCreate(client, name, desc);
+            co_await app->cookbooks()->create(name, desc);
         } catch (const std::exception &e) {
             error = failureText(e);
         }
-        if (app) {
-            if (error) {
-                app->toasts()->show(*error);
-            } else {
-                co_await app->cookbooks()->reloadAndWait();
-                if (app)
-                    app->toasts()->show(QStringLiteral("Cookbook “") + name
-                                        + QStringLiteral("” created — open a recipe → ⋮ → Cookbooks… to fill it."));
-            }
-        }
+        if (app)
+            app->toasts()->show(error ? *error
+                                      : QStringLiteral("Cookbook “") + name
+                                            + QStringLiteral("” created — open a recipe → ⋮ → Cookbooks… to fill it."));
         if (self)
             self->end();
-    }(QPointer<CookbooksScreenModel>(this), m_app, m_app->apiClient(), trimmed,
-      desc.isEmpty() ? std::nullopt : std::optional<QString>(desc));
+    }(QPointer<CookbooksScreenModel>(this), m_app, trimmed, desc.isEmpty() ? std::nullopt : std::optional<QString>(desc));
 }
 
 void CookbooksScreenModel::rename(qint64 id, const QString &name, const QString &description)
@@ -156,23 +149,9 @@ void CookbooksScreenModel::rename(qint64 id, const QString &name, const QString 
     if (trimmed.isEmpty() || !signedIn())
         return;
     begin();
-    [](QPointer<CookbooksScreenModel> self, QPointer<AppState> app, std::shared_ptr<ApiClient> client, qint64 id,
-       QString name, QString desc) -> QCoro::Task<void> {
-        std::optional<QString> error;
-        try {
-            co_await api::collectionUpdate(client, id, name, desc);
-        } catch (const std::exception &e) {
-            error = failureText(e);
-        }
-        if (app) {
-            if (error)
-                app->toasts()->show(*error);
-            else
-                co_await app->cookbooks()->reloadAndWait();
-        }
-        if (self)
-            self->end();
-    }(QPointer<CookbooksScreenModel>(this), m_app, m_app->apiClient(), id, trimmed, description.trimmed());
+    runChange([](QPointer<AppState> app, qint64 id, QString name, QString desc) -> QCoro::Task<void> {
+        co_await app->cookbooks()->rename(id, name, desc);
+    }(m_app, id, trimmed, description.trimmed()));
 }
 
 void CookbooksScreenModel::remove(qint64 id)
@@ -180,24 +159,22 @@ void CookbooksScreenModel::remove(qint64 id)
     if (!signedIn())
         return;
     begin();
-    [](QPointer<CookbooksScreenModel> self, QPointer<AppState> app, std::shared_ptr<ApiClient> client,
-       qint64 id) -> QCoro::Task<void> {
-        std::optional<QString> error;
+    runChange([](QPointer<AppState> app, qint64 id) -> QCoro::Task<void> {
+        co_await app->cookbooks()->remove(id);
+    }(m_app, id));
+}
+
+void CookbooksScreenModel::runChange(QCoro::Task<void> change)
+{
+    // A failure is the toast; the list reloads inside the holder.
+    [](QPointer<CookbooksScreenModel> self, QPointer<AppState> app, QCoro::Task<void> change) -> QCoro::Task<void> {
         try {
-            co_await api::collectionDelete(client, id);
+            co_await std::move(change);
         } catch (const std::exception &e) {
-            error = failureText(e);
-        }
-        if (app) {
-            if (error) {
-                app->toasts()->show(*error);
-            } else {
-                // Loaded recipes list their cookbooks, so they reload too.
-                app->recipes()->invalidateAll();
-                co_await app->cookbooks()->reloadAndWait();
-            }
+            if (app)
+                app->toasts()->show(failureText(e));
         }
         if (self)
             self->end();
-    }(QPointer<CookbooksScreenModel>(this), m_app, m_app->apiClient(), id);
+    }(QPointer<CookbooksScreenModel>(this), m_app, std::move(change));
 }

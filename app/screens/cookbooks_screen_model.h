@@ -4,6 +4,7 @@
 
 #include <QAbstractListModel>
 #include <QObject>
+#include <qcoro/qcorotask.h>
 #include <QPointer>
 #include <QQmlEngine>
 #include "sheets/page_model.h"
@@ -86,6 +87,7 @@ signals:
     void finished();
 
 private:
+    void runChange(QCoro::Task<void> change);
     void connectHolders() override;
     void refreshCards();
     bool signedIn() const;

@@ -22,9 +22,21 @@ void LibraryScreenModel::connectHolders()
         emit textsChanged();
     };
     connect(m_app->libraryQuery(), &LibraryQueryNotifier::changed, this, chipsAndTexts);
+    // The field always shows the query's text, whoever changed the query, unless the user is
+    // in the middle of typing a new one.
+    auto followQuery = [this] {
+        const QString q = m_app->libraryQuery()->q();
+        if (m_searchTimer.isActive() || m_searchText.trimmed() == q)
+            return;
+        m_searchText = q;
+        emit searchTextChanged();
+    };
+    connect(m_app->libraryQuery(), &LibraryQueryNotifier::changed, this, followQuery);
+    followQuery();
     connect(m_app->tags(), &TagListNotifier::changed, this, &LibraryScreenModel::chipsChanged);
     connect(m_app->cookbooks(), &CookbookListNotifier::changed, this, &LibraryScreenModel::chipsChanged);
     connect(m_app->hubStrip(), &HubStripNotifier::changed, this, &LibraryScreenModel::textsChanged);
+    connect(m_app->library(), &LibraryNotifier::changed, this, &LibraryScreenModel::textsChanged);
     // The hub strip and the activity card load with the page.
     m_app->newActivity();
     emit chipsChanged();
@@ -109,6 +121,15 @@ int LibraryScreenModel::cookbookIndex(qint64 id) const
         if (books[i].id == id)
             return i + 1;
     return 0;
+}
+
+QString LibraryScreenModel::summaryLine() const
+{
+    if (!m_app)
+        return {};
+    QStringList parts{m_app->libraryQuery()->summary(), m_app->library()->countLabel()};
+    parts.removeAll(QString());
+    return parts.join(QStringLiteral(" · "));
 }
 
 QString LibraryScreenModel::emptyTitle() const
@@ -233,6 +254,8 @@ void LibraryScreenModel::menuAction(const QString &key)
         router->push(QStringLiteral("/settings"));
     else if (key == QLatin1String("add"))
         router->push(QStringLiteral("/add"));
+    else if (key == QLatin1String("signOut"))
+        m_app->signOut(); // until the settings page offers it
 }
 
 void LibraryScreenModel::hideHubStrip()

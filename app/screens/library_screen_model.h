@@ -27,6 +27,7 @@ class LibraryScreenModel : public PageModel
     Q_PROPERTY(QString hubStripNewText READ hubStripNewText NOTIFY textsChanged)
     Q_PROPERTY(QString hubMenuLabel READ hubMenuLabel NOTIFY textsChanged)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
+    Q_PROPERTY(QString summaryLine READ summaryLine NOTIFY textsChanged)
 
 public:
     static constexpr int searchPauseMs = 350;
@@ -46,6 +47,8 @@ public:
     QString hubStripNewText() const;
     QString hubMenuLabel() const;
     bool refreshing() const { return m_refreshing; }
+    // The filters in words and how many recipes they find: "with rice · 12 recipes".
+    QString summaryLine() const;
 
     // The field changed: query 350 ms after the last keystroke.
     Q_INVOKABLE void searchEdited(const QString &text);

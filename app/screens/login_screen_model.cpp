@@ -12,8 +12,10 @@ void LoginScreenModel::setAppState(AppState *app)
     if (m_app == app)
         return;
     m_app = app;
-    if (m_app)
+    if (m_app) {
         m_serverUrl = m_app->session()->serverUrl();
+        m_error = m_app->takeSignInMessage();
+    }
     emit appStateChanged();
     emit changed();
 }
@@ -37,9 +39,18 @@ void LoginScreenModel::openRegister()
     if (!m_app || m_busy)
         return;
     const QString base = normalizeServerUrl(m_serverUrl);
-    if (base.isEmpty() || !m_app->platform().urlOpener)
+    if (base.isEmpty()) {
+        m_error = QStringLiteral("Enter the server's address.");
+        emit changed();
         return;
-    m_app->platform().urlOpener->openUrl(QUrl(base + QStringLiteral("/register.php")));
+    }
+    const QString address = base + QStringLiteral("/register.php");
+    const auto &opener = m_app->platform().urlOpener;
+    if (!opener || !opener->openUrl(QUrl(address))) {
+        // Say where the page is, so it can be copied into a browser by hand.
+        m_error = QStringLiteral("No browser could be opened for ") + address + QStringLiteral(".");
+        emit changed();
+    }
 }
 
 void LoginScreenModel::submit()
@@ -48,7 +59,12 @@ void LoginScreenModel::submit()
         return;
     const QString address = normalizeServerUrl(m_serverUrl);
     const QString email = m_email.trimmed();
-    if (address.isEmpty() || email.isEmpty() || m_password.isEmpty()) {
+    if (address.isEmpty()) {
+        m_error = QStringLiteral("Enter the server's address.");
+        emit changed();
+        return;
+    }
+    if (email.isEmpty() || m_password.isEmpty()) {
         m_error = QStringLiteral("Email and password are required.");
         emit changed();
         return;
@@ -65,10 +81,8 @@ void LoginScreenModel::submit()
        QString password, std::optional<QString> code) -> QCoro::Task<void> {
         bool ok = false;
         try {
-            auto client = ApiClient::create(address);
-            const api::LoginResult r = co_await api::login(client, email, password, deviceName(), code);
             if (app) {
-                co_await app->session()->signIn(address, r.token, r.user);
+                co_await app->logIn(address, email, password, deviceName(), code);
                 ok = true;
             }
         } catch (const ApiException &e) {

@@ -8,12 +8,14 @@ ToolButton {
     property string tip
     property string badge: ""
     property bool dot: false
+    // True while the button's own menu is open, so the tip does not cover it.
+    property bool hideTip: false
     icon.width: 22
     icon.height: 22
     icon.color: Material.foreground
     display: AbstractButton.IconOnly
     Accessible.name: tip
-    ToolTip.visible: hovered && tip !== ""
+    ToolTip.visible: hovered && tip !== "" && !hideTip
     ToolTip.text: tip
     ToolTip.delay: 500
 

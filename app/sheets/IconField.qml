@@ -3,14 +3,13 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 
 // A text field with a leading icon; the label doubles as the accessible name.
-TextField {
+EditField {
     id: field
     property string label
     property url icon
     placeholderText: label
     Accessible.name: label
     leftPadding: 40
-    selectByMouse: true
 
     Image {
         source: field.icon

@@ -10,7 +10,9 @@ Drawer {
     objectName: "libraryMenu"
     required property var screenModel
     edge: Qt.BottomEdge
-    width: parent ? parent.width : 800
+    // At most 640 wide and centred on wide windows; scrolls when the window is short.
+    width: parent ? Math.min(parent.width, 640) : 640
+    x: parent ? (parent.width - width) / 2 : 0
     height: Math.min(column.implicitHeight + 24, (parent ? parent.height : 700) * 0.9)
     modal: true
     // Popups sit above the frame, outside its colours.
@@ -19,6 +21,7 @@ Drawer {
     Material.primary: "#2e7d5b"
 
     property string chosen: ""
+    onOpened: firstEntry.forceActiveFocus()
     onClosed: {
         if (chosen !== "")
             screenModel.menuAction(chosen)
@@ -32,31 +35,59 @@ Drawer {
         font.bold: true
         font.letterSpacing: 1
         opacity: 0.6
+        Accessible.role: Accessible.Heading
     }
     component Entry: ItemDelegate {
+        id: entry
         property string key
         Layout.fillWidth: true
         leftPadding: 20
+        focusPolicy: Qt.StrongFocus
         Accessible.name: text
+        Accessible.role: Accessible.MenuItem
         onClicked: { sheet.chosen = key; sheet.close() }
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
+        Keys.onDownPressed: nextItemInFocusChain(true).forceActiveFocus()
+        Keys.onUpPressed: nextItemInFocusChain(false).forceActiveFocus()
+        // The entry with the keyboard is always scrolled into view.
+        onActiveFocusChanged: if (activeFocus) scroller.ensureVisible(entry)
     }
 
-    ColumnLayout {
-        id: column
-        width: parent.width
-        spacing: 0
-        Heading { text: "DISCOVER & ADD" }
-        Entry { text: "Search your sites for a recipe"; key: "search" }
-        Entry { text: "Import recipes…"; key: "import" }
-        Entry { text: "Recipe hub"; key: "hub" }
-        Entry { objectName: "menuHubStrip"; text: sheet.screenModel.hubMenuLabel; key: "toggleHubStrip" }
-        Heading { text: "KITCHEN" }
-        Entry { objectName: "menuPantry"; text: "Pantry"; key: "pantry" }
-        Entry { text: "Use it up (from the pantry)"; key: "useItUp" }
-        Heading { text: "CLEAN UP" }
-        Entry { text: "Find duplicates"; key: "duplicates" }
-        Entry { text: "Smart fix in bulk"; key: "fixQueue" }
-        MenuSeparator { Layout.fillWidth: true }
-        Entry { text: "Settings"; key: "settings" }
+    Flickable {
+        id: scroller
+        anchors.fill: parent
+        contentHeight: column.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { objectName: "libraryMenuScrollBar" }
+
+        function ensureVisible(item) {
+            var p = item.mapToItem(column, 0, 0)
+            if (p.y < contentY)
+                contentY = p.y
+            else if (p.y + item.height > contentY + height)
+                contentY = p.y + item.height - height
+        }
+
+        ColumnLayout {
+            id: column
+            width: scroller.width
+            spacing: 0
+            Heading { text: "DISCOVER & ADD" }
+            Entry { id: firstEntry; objectName: "menuSearch"; text: "Search your sites for a recipe"; key: "search" }
+            Entry { objectName: "menuImport"; text: "Import recipes…"; key: "import" }
+            Entry { objectName: "menuHub"; text: "Recipe hub"; key: "hub" }
+            Entry { objectName: "menuHubStrip"; text: sheet.screenModel.hubMenuLabel; key: "toggleHubStrip" }
+            Heading { text: "KITCHEN" }
+            Entry { objectName: "menuPantry"; text: "Pantry"; key: "pantry" }
+            Entry { objectName: "menuUseItUp"; text: "Use it up (from the pantry)"; key: "useItUp" }
+            Heading { text: "CLEAN UP" }
+            Entry { objectName: "menuDuplicates"; text: "Find duplicates"; key: "duplicates" }
+            Entry { objectName: "menuFixQueue"; text: "Smart fix in bulk"; key: "fixQueue" }
+            MenuSeparator { Layout.fillWidth: true }
+            Entry { objectName: "menuSettings"; text: "Settings"; key: "settings" }
+            Entry { objectName: "menuSignOut"; text: "Sign out"; key: "signOut" }
+        }
     }
 }

@@ -184,17 +184,14 @@ void CookbookPickerModel::create()
         return;
     setBusy(true);
     setError(QString());
-    [](QPointer<CookbookPickerModel> self, QPointer<AppState> app, std::shared_ptr<ApiClient> client,
-       QString name) -> QCoro::Task<void> {
+    [](QPointer<CookbookPickerModel> self, QPointer<AppState> app, QString name) -> QCoro::Task<void> {
         std::optional<Collection> made;
         QString error;
         try {
-            made = co_await api::collectionCreate(client, name);
+            made = co_await app->cookbooks()->create(name);
         } catch (const std::exception &e) {
             error = failureText(e);
         }
-        if (made && app)
-            co_await app->cookbooks()->reloadAndWait();
         if (!self)
             co_return;
         if (made) {
@@ -207,7 +204,7 @@ void CookbookPickerModel::create()
         }
         self->setBusy(false);
         emit self->finished();
-    }(QPointer<CookbookPickerModel>(this), m_app, m_app->apiClient(), name);
+    }(QPointer<CookbookPickerModel>(this), m_app, name);
 }
 
 void CookbookPickerModel::save()
@@ -216,19 +213,14 @@ void CookbookPickerModel::save()
         return;
     setBusy(true);
     setError(QString());
-    [](QPointer<CookbookPickerModel> self, QPointer<AppState> app, std::shared_ptr<ApiClient> client, qint64 id,
-       QList<qint64> ids) -> QCoro::Task<void> {
+    [](QPointer<CookbookPickerModel> self, QPointer<AppState> app, qint64 id, QList<qint64> ids) -> QCoro::Task<void> {
         QString error;
         bool ok = false;
         try {
-            co_await api::recipeSetCollections(client, id, ids);
+            co_await app->cookbooks()->setRecipeCookbooks(id, ids);
             ok = true;
         } catch (const std::exception &e) {
             error = failureText(e);
-        }
-        if (ok && app) {
-            app->invalidateLibrary(id);
-            app->cookbooks()->reload();
         }
         if (!self)
             co_return;
@@ -238,5 +230,5 @@ void CookbookPickerModel::save()
         else
             self->setError(error);
         emit self->finished();
-    }(QPointer<CookbookPickerModel>(this), m_app, m_app->apiClient(), recipeId(), chosenIds());
+    }(QPointer<CookbookPickerModel>(this), m_app, recipeId(), chosenIds());
 }

@@ -1,6 +1,7 @@
 #include "linux_services.h"
 
 #include <QClipboard>
+#include <stdexcept>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDesktopServices>
@@ -82,8 +83,10 @@ QCoro::Task<std::optional<QString>> KeychainSecretStorage::read(QString key)
     co_await qCoro(job, &QKeychain::Job::finished);
     if (job->error() == QKeychain::NoError)
         co_return job->textData();
+    // One failed read (a locked keyring the user dismissed) is not a reason to stop storing
+    // tokens there for the rest of the run: this read finds nothing, the next one tries again.
     if (job->error() != QKeychain::EntryNotFound)
-        fallBackToMemory(job->errorString());
+        qWarning("Secret storage could not be read (%s).", qPrintable(job->errorString()));
     auto it = m_memory.constFind(key);
     co_return it == m_memory.cend() ? std::nullopt : std::optional<QString>(*it);
 }
@@ -112,6 +115,9 @@ QCoro::Task<void> KeychainSecretStorage::remove(QString key)
     job->setKey(key);
     job->start();
     co_await qCoro(job, &QKeychain::Job::finished);
+    // A token the keyring still holds must not be reported as gone.
+    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
+        throw std::runtime_error("The keyring refused to forget the sign-in: " + job->errorString().toStdString());
 }
 
 namespace {

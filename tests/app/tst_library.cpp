@@ -371,6 +371,101 @@ private slots:
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
         AppState::setInstance(nullptr);
     }
+
+    // Back from every kind of full page, one and two deep, by Escape, the page's back arrow and
+    // the mouse's back button: the library is shown and has the keyboard again, and while a page
+    // is on top nothing of the library can be reached.
+    void backFromFullPages_data()
+    {
+        QTest::addColumn<QString>("open");   // an objectName to click, or a location to push
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<QString>("how");
+        QTest::newRow("search sites, Escape") << "searchSitesAction" << 1 << "escape";
+        QTest::newRow("hub, arrow") << "hubAction" << 1 << "arrow";
+        QTest::newRow("card, mouse back") << "recipeCard" << 1 << "mouseBack";
+        QTest::newRow("add recipe, Escape") << "addRecipeButton" << 1 << "escape";
+        QTest::newRow("menu settings, arrow") << "menu:menuSettings" << 1 << "arrow";
+        QTest::newRow("menu duplicates, Escape") << "menu:menuDuplicates" << 1 << "escape";
+        QTest::newRow("cook page, two deep, Escape") << "/recipe/1/cook" << 2 << "escape";
+        QTest::newRow("cook page, two deep, arrow") << "/recipe/1/cook" << 2 << "arrow";
+        QTest::newRow("unknown page") << "/no/such/page" << 1 << "escape";
+    }
+    void backFromFullPages()
+    {
+        QFETCH(QString, open);
+        QFETCH(int, depth);
+        QFETCH(QString, how);
+        auto s = signedIn(server.url(), QString::fromLatin1(TestServer::memberEmail));
+        AppState::setInstance(s->state.get());
+        QQuickView view;
+        QVERIFY(showAppFrame(view, QSize(1000, 700)));
+        auto find = [&](const QString &name) { return qobject_cast<QQuickItem *>(findByName(view.rootObject(), name)); };
+        QTRY_VERIFY(find("libraryScreen"));
+        QVERIFY(waitLoaded(s->state->library()));
+        QTRY_VERIFY(find("recipeCard"));
+        QQuickItem *library = find("libraryScreen");
+        QTRY_VERIFY(focusWithin(library));
+
+        Router *router = s->state->router();
+        if (open.startsWith(QLatin1Char('/'))) {
+            router->push(open);
+        } else if (open.startsWith(QLatin1String("menu:"))) {
+            clickItem(&view, find("moreAction"));
+            QTRY_VERIFY(find(open.mid(5)) && find(open.mid(5))->isVisible());
+            QTRY_VERIFY(find("menuSearch")->hasActiveFocus());
+            clickItem(&view, find(open.mid(5)));
+        } else if (open == QLatin1String("recipeCard")) {
+            clickItem(&view, visibleItemsNamed(view.rootObject(), open).first());
+        } else {
+            clickItem(&view, find(open));
+        }
+        QTRY_COMPARE(router->pageCount(), depth);
+        QQuickItem *stack = find("pageStack");
+        QTRY_COMPARE(stack->property("depth").toInt(), depth);
+        QQuickItem *top = stack->property("currentItem").value<QQuickItem *>();
+        QVERIFY(top && top->isVisible());
+        // Only the page on top: the library and the tab bar are out of sight, of the keyboard
+        // and of the accessibility tree.
+        QTRY_VERIFY(focusWithin(top));
+        QVERIFY(!library->isVisible());
+        QVERIFY(!find("tabBar")->isVisible());
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(&view, Qt::Key_Tab);
+            QVERIFY2(!focusWithin(library), "Tab reached the library behind the page");
+        }
+
+        for (int step = depth; step > 0; --step) {
+            top = stack->property("currentItem").value<QQuickItem *>();
+            QTRY_VERIFY(!stack->property("busy").toBool());
+            QTRY_VERIFY(focusWithin(top));
+            if (how == QLatin1String("escape")) {
+                QTest::keyClick(&view, Qt::Key_Escape);
+            } else if (how == QLatin1String("arrow")) {
+                const auto arrows = visibleItemsNamed(top, QStringLiteral("backButton"));
+                QCOMPARE(arrows.size(), 1);
+                QQuickItem *arrow = arrows.first();
+                clickItem(&view, arrow);
+            } else {
+                const QPoint p(view.width() / 2, view.height() / 2);
+                QTest::mousePress(&view, Qt::BackButton, {}, p);
+                QTest::mouseRelease(&view, Qt::BackButton, {}, p);
+            }
+            QTRY_COMPARE(router->pageCount(), step - 1);
+            QTRY_COMPARE(stack->property("depth").toInt(), step - 1);
+        }
+        QCOMPARE(router->location(), QStringLiteral("/"));
+        QTRY_VERIFY(!stack->isVisible());
+        QVERIFY(library->isVisible());
+        QVERIFY(find("tabBar")->isVisible());
+        QTRY_VERIFY(focusWithin(library));
+        // Escape once more on the library with nothing to go back to changes nothing.
+        QTest::keyClick(&view, Qt::Key_Escape);
+        QVERIFY(library->isVisible());
+
+        const QStringList warnings = takeQmlWarnings();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+        AppState::setInstance(nullptr);
+    }
 };
 
 QTEST_MAIN(LibraryTest)

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include "app.h"
 #include "fake_platform.h"
 #include "qml_test_util.h"
@@ -65,22 +66,26 @@ private slots:
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("password");
-        QTest::newRow("no email") << "http://h" << "   " << "pw";
-        QTest::newRow("no password") << "http://h" << "a@b" << "";
-        QTest::newRow("no address") << "  " << "a@b" << "pw";
+        QTest::addColumn<QString>("error");
+        const QString both = QStringLiteral("Email and password are required.");
+        QTest::newRow("no email") << "http://h" << "   " << "pw" << both;
+        QTest::newRow("no password") << "http://h" << "a@b" << "" << both;
+        QTest::newRow("no address") << "  " << "a@b" << "pw" << QStringLiteral("Enter the server's address.");
+        QTest::newRow("nothing") << "" << "" << "" << QStringLiteral("Enter the server's address.");
     }
     void missingFieldsAreRequired()
     {
         QFETCH(QString, address);
         QFETCH(QString, email);
         QFETCH(QString, password);
+        QFETCH(QString, error);
         auto f = fixture(server.url());
         f->model->setProperty("serverUrl", address);
         f->model->setProperty("email", email);
         f->model->setProperty("password", password);
         f->model->submit();
         QVERIFY(!f->model->busy());
-        QCOMPARE(f->model->errorText(), QStringLiteral("Email and password are required."));
+        QCOMPARE(f->model->errorText(), error);
     }
 
     void signInWithPasswordStoresTheSession()
@@ -176,18 +181,38 @@ private slots:
         QVERIFY(!find("codeField")->isVisible());
         QVERIFY(!find("errorText")->isVisible());
 
-        // Log in with nothing typed: the error line appears.
-        QMetaObject::invokeMethod(find("loginButton"), "clicked");
+        // The first empty field has the keyboard: the address is there, so the e-mail.
+        QTRY_VERIFY(find("emailField")->hasActiveFocus());
+        // The password field is named for a screen reader; the error line is an alert.
+        QAccessibleInterface *password = QAccessible::queryAccessibleInterface(find("passwordField"));
+        QVERIFY(password);
+        QCOMPARE(password->text(QAccessible::Name), QStringLiteral("Password"));
+        QAccessibleInterface *errorLine = QAccessible::queryAccessibleInterface(find("errorText"));
+        QVERIFY(errorLine);
+        QCOMPARE(errorLine->role(), QAccessible::AlertMessage);
+
+        // Enter submits from any field, the e-mail field included.
+        typeText(&view, QString::fromLatin1(TestServer::twoFactorEmail));
+        QTest::keyClick(&view, Qt::Key_Return);
         QTRY_VERIFY(find("errorText")->isVisible());
         QCOMPARE(find("errorText")->property("text").toString(), QStringLiteral("Email and password are required."));
-
-        auto *email = find("emailField");
-        email->forceActiveFocus();
-        typeText(&view, QString::fromLatin1(TestServer::twoFactorEmail));
-        QTest::keyClick(&view, Qt::Key_Return); // Enter moves on to the password
+        QTest::keyClick(&view, Qt::Key_Tab);
         QVERIFY(find("passwordField")->hasActiveFocus());
         typeText(&view, QString::fromLatin1(TestServer::password));
-        QTest::keyClick(&view, Qt::Key_Return); // Enter submits
+
+        // Empty the address with the mouse and keyboard, then click "Log in".
+        auto centre = [](QQuickItem *item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint(); };
+        QTest::mouseClick(&view, Qt::LeftButton, {}, centre(find("serverField")));
+        QVERIFY(find("serverField")->hasActiveFocus());
+        QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&view, Qt::Key_Backspace);
+        QTest::mouseClick(&view, Qt::LeftButton, {}, centre(find("loginButton")));
+        QTRY_COMPARE(find("errorText")->property("text").toString(), QStringLiteral("Enter the server's address."));
+        QVERIFY(!find("serverField")->hasActiveFocus());
+
+        // With the address back, Enter after that click still submits.
+        findByName(root, QStringLiteral("loginModel"))->setProperty("serverUrl", server.url());
+        QTest::keyClick(&view, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(find("codeField")->isVisible(), 15000);
         QTRY_VERIFY(find("codeField")->hasActiveFocus());
         QVERIFY(!find("errorText")->isVisible());
@@ -202,6 +227,7 @@ private slots:
         state.signOut();
         QTRY_VERIFY_WITH_TIMEOUT(find("loginScreen") != nullptr, 15000);
         QCOMPARE(state.session()->serverUrl(), server.url());
+        QTRY_VERIFY(find("emailField") && find("emailField")->hasActiveFocus());
 
         const QStringList warnings = takeQmlWarnings();
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));

@@ -305,6 +305,43 @@ private slots:
 
     // Against the real server with the demo household.
 
+    // Query values reach the server exactly as typed, whatever characters they hold.
+    void queryValuesSurviveTheTrip_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plus") << "salt+pepper";
+        QTest::newRow("percent escape") << "100%41";
+        QTest::newRow("ampersand and equals") << "a&b=c";
+        QTest::newRow("hash") << "no#1";
+        QTest::newRow("spaces") << "two  spaces";
+        QTest::newRow("non-Latin") << "crème brûlée борщ";
+    }
+    void queryValuesSurviveTheTrip()
+    {
+        QFETCH(QString, text);
+        if (!server.port())
+            QVERIFY2(server.start(), qPrintable(server.error()));
+        auto milo = signIn(TestServer::memberEmail);
+        Recipe r;
+        r.title = QStringLiteral("Trip ") + text;
+        const auto saved = waitTask(api::saveRecipe(milo, r));
+        QVERIFY(saved.recipe.id);
+        waitTask(api::updateRecipe(milo, *saved.recipe.id, QJsonObject{{QStringLiteral("tags"), QJsonArray{text}}}));
+
+        api::RecipeListParams byTag;
+        byTag.tag = text;
+        const auto tagged = waitTask(api::listRecipes(milo, byTag));
+        QCOMPARE(tagged.items.size(), 1);
+        QCOMPARE(tagged.items[0].id, saved.recipe.id);
+
+        api::RecipeListParams bySearch;
+        bySearch.q = text;
+        // The search matches words, so others may come along; the recipe must be among them.
+        const auto found = waitTask(api::listRecipes(milo, bySearch));
+        QVERIFY(std::any_of(found.items.cbegin(), found.items.cend(), [&](const Recipe &x) { return x.id == saved.recipe.id; }));
+        waitTask(api::deleteRecipe(milo, *saved.recipe.id));
+    }
+
     void libraryListAndFetch()
     {
         if (!server.port())

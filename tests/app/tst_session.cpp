@@ -13,7 +13,7 @@ class SessionTest : public QObject
 {
     Q_OBJECT
 
-    const SessionConfig config{QStringLiteral("https://public.example"), QStringLiteral("10.0.0.77")};
+    const SessionConfig config{QStringLiteral("https://public.example"), QStringLiteral("http://192.0.2.10:8080")};
 
     std::unique_ptr<SessionNotifier> notifier(FakePlatform &p)
     {
@@ -80,14 +80,67 @@ private slots:
         QCOMPARE(n->state().serverUrl, config.defaultServerUrl);
     }
 
-    void retiredAddressIsReplacedAndStored()
+    // Only the retired server itself is replaced, and its token and user go with it; an address
+    // that merely contains it is a household's own server and keeps its sign-in.
+    void retiredAddressIsReplacedOnlyOnAnExactMatch_data()
     {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("same host and port") << "http://192.0.2.10:8080" << true;
+        QTest::newRow("host in capitals, trailing slash") << "HTTP://192.0.2.10:8080/" << true;
+        QTest::newRow("no scheme") << "192.0.2.10:8080" << true;
+        QTest::newRow("other port") << "http://192.0.2.10:8081" << false;
+        QTest::newRow("default port") << "http://192.0.2.10" << false;
+        QTest::newRow("longer last number") << "http://192.0.2.101:8080" << false;
+        QTest::newRow("longer first number") << "http://1192.0.2.10:8080" << false;
+        QTest::newRow("as a path") << "http://home.lan/192.0.2.10:8080" << false;
+    }
+    void retiredAddressIsReplacedOnlyOnAnExactMatch()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, replaced);
         FakePlatform p;
-        p.prefs->values.insert(QStringLiteral("serverUrl"), QStringLiteral("http://10.0.0.77:8080"));
+        p.prefs->values.insert(QStringLiteral("serverUrl"), stored);
+        p.prefs->values.insert(QStringLiteral("user"), QStringLiteral(R"({"id":1,"email":"m@x"})"));
+        p.secrets->values.insert(QStringLiteral("token"), QStringLiteral("lan-token"));
         auto n = notifier(p);
         waitTask(n->restore());
-        QCOMPARE(n->state().serverUrl, config.defaultServerUrl);
-        QCOMPARE(p.prefs->values.value(QStringLiteral("serverUrl")).toString(), config.defaultServerUrl);
+        if (replaced) {
+            QCOMPARE(n->state().serverUrl, config.defaultServerUrl);
+            QCOMPARE(p.prefs->values.value(QStringLiteral("serverUrl")).toString(), config.defaultServerUrl);
+            QVERIFY(!n->isLoggedIn());
+            QVERIFY(!n->state().user);
+            QVERIFY(!p.secrets->values.contains(QStringLiteral("token")));
+            QVERIFY(!p.prefs->values.contains(QStringLiteral("user")));
+        } else {
+            QCOMPARE(n->state().serverUrl, stored);
+            QVERIFY(n->isLoggedIn());
+            QCOMPARE(*n->state().token, QStringLiteral("lan-token"));
+        }
+    }
+
+    // A storage that refuses to forget the token leaves the user signed in, not half out.
+    void failedTokenRemovalDoesNotSignOut()
+    {
+        FakePlatform p;
+        auto n = notifier(p);
+        waitTask(n->restore());
+        AppUser u;
+        u.id = 4;
+        u.email = QStringLiteral("m@x");
+        waitTask(n->signIn(QStringLiteral("http://home:9"), QStringLiteral("tok"), u));
+        p.secrets->failRemoves = true;
+        QSignalSpy spy(n.get(), &SessionNotifier::changed);
+        bool threw = false;
+        try {
+            waitTask(n->signOut());
+        } catch (const std::exception &) {
+            threw = true;
+        }
+        QVERIFY(threw);
+        QCOMPARE(spy.count(), 0);
+        QVERIFY(n->isLoggedIn());
+        QVERIFY(p.prefs->values.contains(QStringLiteral("user")));
     }
 
     void legacyTokenMovesToSecretStorage()

@@ -1,3 +1,4 @@
+#include <QRegularExpression>
 #include "api/api_client.h"
 #include "api/session_api.h"
 #include "scripted_peer.h"
@@ -125,6 +126,61 @@ private slots:
         QCOMPARE(o.failure->error(), QStringLiteral("The server took too long to respond."));
         QVERIFY(!o.failure->status());
         QVERIFY2(t.elapsed() < 5000, "the per-call receive time-out must replace the default");
+    }
+
+    // Headers and part of the body, then silence: still the time-out, never "Server error (HTTP 200)".
+    void stallAfterTheHeadersIsATimeout()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("device|not open")));
+        ScriptedPeer peer;
+        QVERIFY(peer.listen());
+        ScriptedPeer::Reply r{200, "application/json", R"({"design":"classic","app_setting":null})", false};
+        r.stallAfterHeaders = true;
+        peer.push(r);
+        auto client = ApiClient::create(peer.url());
+        const Outcome o = run(client->callRaw(QStringLiteral("GET"), QStringLiteral("site"), {}, {}, {}, 300ms));
+        QVERIFY(o.failure);
+        QCOMPARE(o.failure->error(), QStringLiteral("The server took too long to respond."));
+        QVERIFY(!o.failure->status());
+    }
+
+    // Calls waiting in the per-host queue behind slow answers are not "connecting": with more
+    // calls in flight than Qt opens connections, every one of them gets its answer.
+    void queuedCallsDoNotHitTheConnectTimeout()
+    {
+        ScriptedPeer peer;
+        QVERIFY(peer.listen());
+        peer.setHandler([](const ScriptedPeer::Request &) {
+            ScriptedPeer::Reply r{200, "application/json", R"({"ok":true})", false};
+            r.delayMs = 700;
+            return r;
+        });
+        auto client = ApiClient::create(peer.url());
+        client->setConnectTimeout(400ms);
+        constexpr int calls = 8;
+        int done = 0;
+        QStringList failures;
+        for (int i = 0; i < calls; ++i) {
+            [](std::shared_ptr<ApiClient> c, int &done, QStringList &failures) -> QCoro::Task<void> {
+                try {
+                    co_await c->call(QStringLiteral("GET"), QStringLiteral("site"));
+                } catch (const ApiException &e) {
+                    failures << e.error();
+                }
+                ++done;
+            }(client, done, failures);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(done, calls, 10000);
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+
+        // A host that never answers the connection still hits the connect time-out.
+        auto nowhere = ApiClient::create(QStringLiteral("http://10.255.255.1:9"));
+        nowhere->setConnectTimeout(300ms);
+        QElapsedTimer t;
+        t.start();
+        const Outcome o = run(nowhere->call(QStringLiteral("GET"), QStringLiteral("site")));
+        QVERIFY(o.failure);
+        QVERIFY2(t.elapsed() < 5000, "the connect clock must run while a connection is being made");
     }
 
     void framingOfACall()

@@ -47,11 +47,14 @@ public:
     }
     QCoro::Task<void> remove(QString key) override
     {
+        if (failRemoves)
+            throw std::runtime_error("secret storage is locked");
         values.remove(key);
         co_return;
     }
     QHash<QString, QString> values;
     bool failWrites = false;
+    bool failRemoves = false;
 };
 
 class RecordingUrlOpener : public UrlOpener
@@ -60,9 +63,10 @@ public:
     bool openUrl(const QUrl &url) override
     {
         opened.append(url);
-        return true;
+        return !noBrowser;
     }
     QList<QUrl> opened;
+    bool noBrowser = false;
 };
 
 struct FakePlatform

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 #include <QTest>
+#include <QSet>
+#include <algorithm>
 
 namespace {
 QStringList g_warnings;
@@ -71,4 +73,50 @@ bool showAppFrame(QQuickView &view, const QSize &size, const QUrl &source)
     }
     view.show();
     return QTest::qWaitForWindowExposed(&view);
+}
+
+#include <QQuickWindow>
+
+bool focusWithin(QQuickItem *item)
+{
+    if (!item || !item->window())
+        return false;
+    for (QQuickItem *f = item->window()->activeFocusItem(); f; f = f->parentItem())
+        if (f == item)
+            return true;
+    return false;
+}
+
+void clickItemAt(QQuickWindow *window, QQuickItem *item, double x, double y)
+{
+    QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(QPointF(x, y)).toPoint());
+}
+
+void clickItem(QQuickWindow *window, QQuickItem *item)
+{
+    clickItemAt(window, item, item->width() / 2, item->height() / 2);
+}
+
+static void collectNamed(QObject *o, const QString &name, QSet<QQuickItem *> &out)
+{
+    if (auto *item = qobject_cast<QQuickItem *>(o); item && o->objectName() == name && item->isVisible())
+        out.insert(item);
+    for (QObject *child : o->children())
+        collectNamed(child, name, out);
+    if (auto *item = qobject_cast<QQuickItem *>(o))
+        for (QQuickItem *child : item->childItems())
+            if (child->parent() != o)
+                collectNamed(child, name, out);
+}
+
+QList<QQuickItem *> visibleItemsNamed(QObject *root, const QString &name)
+{
+    QSet<QQuickItem *> found;
+    collectNamed(root, name, found);
+    QList<QQuickItem *> out(found.begin(), found.end());
+    std::sort(out.begin(), out.end(), [](QQuickItem *a, QQuickItem *b) {
+        const QPointF pa = a->mapToScene({0, 0}), pb = b->mapToScene({0, 0});
+        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+    });
+    return out;
 }

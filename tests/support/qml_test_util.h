@@ -20,3 +20,12 @@ class QSize;
 // Loads the application frame (or another QML file) into a view of the given size, shows it and
 // waits for it to be exposed; false, with the errors printed, when it cannot.
 bool showAppFrame(QQuickView &view, const QSize &size, const QUrl &source = QUrl(QStringLiteral("qrc:/Kettlewise/Main.qml")));
+
+class QQuickWindow;
+// Whether the window's keyboard focus is on the item or inside it.
+bool focusWithin(QQuickItem *item);
+// A real left click in the middle of an item (or at a point of it).
+void clickItem(QQuickWindow *window, QQuickItem *item);
+void clickItemAt(QQuickWindow *window, QQuickItem *item, double x, double y);
+// Every item of that objectName that is visible, in reading order (top to bottom, left to right).
+QList<QQuickItem *> visibleItemsNamed(QObject *root, const QString &name);

@@ -72,6 +72,10 @@ void ScriptedPeer::onConnection()
             out += "Content-Type: " + reply.contentType + "\r\n";
             out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
             out += "Connection: close\r\n\r\n";
+            if (reply.stallAfterHeaders) {
+                socket->write(out + reply.body.left(reply.body.size() / 2));
+                return;
+            }
             out += reply.body;
             QTimer::singleShot(reply.delayMs, socket, [socket, out] {
                 socket->write(out);

@@ -19,6 +19,7 @@ public:
         QByteArray body;
         bool stall = false; // read the request, then never answer
         int delayMs = 0;    // answer this much later
+        bool stallAfterHeaders = false; // send the headers and half the body, then nothing
     };
     struct Request
     {

@@ -1,0 +1,29 @@
+import QtQuick
+import QtQuick.Controls
+
+// A text field with the desktop's Escape: with text it clears the field, when empty it hands
+// the keyboard back to its page, and only then does Escape reach the back action.
+TextField {
+    id: field
+    // Set false inside dialogs, where Escape closes the dialog.
+    property bool escapeClears: true
+    signal cleared()
+    selectByMouse: true
+
+    Keys.onEscapePressed: (event) => {
+        if (!field.escapeClears) {
+            event.accepted = false
+        } else if (field.text !== "") {
+            field.clear()
+            field.cleared()
+        } else {
+            var p = field.parent
+            while (p && !p.isScreen)
+                p = p.parent
+            if (p)
+                p.forceActiveFocus()
+            else
+                field.focus = false
+        }
+    }
+}

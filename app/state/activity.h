@@ -1,0 +1,39 @@
+#pragma once
+
+#include "client_source.h"
+#include "core/platform.h"
+#include "load.h"
+#include "models/household.h"
+
+#include <QObject>
+#include <memory>
+
+// Other members' events since the user last looked.
+class NewActivityNotifier : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
+public:
+    static constexpr int limit = 20;
+    static inline const QString seenKey = QStringLiteral("activity_seen_at");
+
+    NewActivityNotifier(ClientSource *client, std::shared_ptr<PreferenceStore> prefs, QObject *parent = nullptr);
+    const ActivityFeed &feed() const { return m_feed; }
+    int count() const { return int(m_feed.events.size()); }
+    QString title() const;
+    QString subtitle() const;
+    Q_INVOKABLE void reload();
+    // Stores the answer's "now" as seen (when not empty) and reloads.
+    Q_INVOKABLE void markSeen();
+signals:
+    void changed();
+
+private:
+    ClientSource *m_client;
+    std::shared_ptr<PreferenceStore> m_prefs;
+    Generation m_generation;
+    ActivityFeed m_feed;
+};
+

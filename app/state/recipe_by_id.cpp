@@ -1,0 +1,43 @@
+#include "recipe_by_id.h"
+
+#include "api/recipe_api.h"
+
+#include <QPointer>
+
+RecipeByIdNotifier::RecipeByIdNotifier(ClientSource *client, QObject *parent) : QObject(parent), m_client(client)
+{
+    connect(m_client, &ClientSource::changed, this, &RecipeByIdNotifier::invalidateAll);
+}
+
+QCoro::Task<Recipe> RecipeByIdNotifier::recipe(qint64 id)
+{
+    QPointer<RecipeByIdNotifier> self(this);
+    auto client = m_client->current();
+    if (!client)
+        throw ApiException::notLoggedIn();
+    Recipe r = co_await api::getRecipe(client, id);
+    if (self)
+        self->m_cache.insert(id, r);
+    co_return r;
+}
+
+std::optional<Recipe> RecipeByIdNotifier::cached(qint64 id) const
+{
+    auto it = m_cache.constFind(id);
+    return it == m_cache.cend() ? std::nullopt : std::optional<Recipe>(*it);
+}
+
+void RecipeByIdNotifier::invalidate(qint64 id)
+{
+    m_cache.remove(id);
+    emit recipeChanged(id);
+}
+
+void RecipeByIdNotifier::invalidateAll()
+{
+    const auto ids = m_cache.keys();
+    m_cache.clear();
+    for (qint64 id : ids)
+        emit recipeChanged(id);
+}
+

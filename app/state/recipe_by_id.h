@@ -1,0 +1,27 @@
+#pragma once
+
+#include "client_source.h"
+#include "models/recipe.h"
+
+#include <QHash>
+#include <QObject>
+#include <qcoro/qcorotask.h>
+
+// Single recipes by id, loaded on demand and reloaded when invalidated.
+class RecipeByIdNotifier : public QObject
+{
+    Q_OBJECT
+public:
+    RecipeByIdNotifier(ClientSource *client, QObject *parent = nullptr);
+    QCoro::Task<Recipe> recipe(qint64 id);
+    std::optional<Recipe> cached(qint64 id) const;
+    void invalidate(qint64 id);
+    void invalidateAll();
+signals:
+    void recipeChanged(qint64 id);
+
+private:
+    ClientSource *m_client;
+    QHash<qint64, Recipe> m_cache;
+};
+
