@@ -22,6 +22,14 @@ ScreenPage {
             menuSheet.open()
     }
 
+    // The desktop's pull to refresh; a failed list also reloads when the tab comes back.
+    Shortcut {
+        sequences: [StandardKey.Refresh, "Ctrl+R"]
+        enabled: screen.visible
+        onActivated: App.cookbooks.reload()
+    }
+    onVisibleChanged: if (visible && App.cookbooks.failed) App.cookbooks.reload()
+
     Shortcut {
         sequences: [StandardKey.New]
         enabled: screen.visible && !newDialog.visible
@@ -60,7 +68,20 @@ ScreenPage {
         boundsBehavior: Flickable.StopAtBounds
         keyNavigationEnabled: true
         focus: true
+        activeFocusOnTab: true
         ScrollBar.vertical: ScrollBar {}
+        // The card with the keyboard opens with Enter or Space; its menu with the Menu key or Shift+F10.
+        Keys.onPressed: (event) => {
+            if (!currentItem)
+                return
+            if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                bookModel.open(currentItem.cookbookId)
+                event.accepted = true
+            } else if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+                screen.openMenu(currentItem.cookbookId)
+                event.accepted = true
+            }
+        }
         header: Item { width: grid.width; height: 4 }
         footer: Item { width: grid.width; height: 96 }
 
@@ -86,7 +107,8 @@ ScreenPage {
             Accessible.description: line
             onClicked: bookModel.open(cookbookId)
             onPressAndHold: screen.openMenu(cookbookId)
-            Keys.onMenuPressed: screen.openMenu(cookbookId)
+            focusPolicy: Qt.NoFocus
+            readonly property bool keyboardCurrent: GridView.isCurrentItem && grid.activeFocus
 
             MouseArea {
                 anchors.fill: parent
@@ -97,8 +119,8 @@ ScreenPage {
             background: Rectangle {
                 radius: 12
                 color: Material.theme === Material.Dark ? "#262b28" : "#ffffff"
-                border.color: card.visualFocus ? Material.accent : Material.dividerColor
-                border.width: card.visualFocus ? 2 : 1
+                border.color: card.keyboardCurrent ? Material.accent : Material.dividerColor
+                border.width: card.keyboardCurrent ? 2 : 1
             }
 
             contentItem: ColumnLayout {
@@ -125,7 +147,9 @@ ScreenPage {
                         objectName: "cookbookCover"
                         anchors.fill: parent
                         anchors.margins: 1
-                        source: card.coverUrl
+                        source: width > 0 ? card.coverUrl : ""
+                        // Decoded at the size it is shown.
+                        sourceSize: Qt.size(width * Screen.devicePixelRatio, height * Screen.devicePixelRatio)
                         fillMode: Image.PreserveAspectCrop
                         asynchronous: true
                         visible: status === Image.Ready
@@ -175,14 +199,13 @@ ScreenPage {
         visible: bookModel.view === "loading"
     }
 
-    Label {
+    FailureState {
         objectName: "cookbooksError"
         anchors.centerIn: parent
-        width: Math.min(implicitWidth, parent.width - 32)
+        width: Math.min(480, parent.width - 32)
         visible: bookModel.view === "failed"
         text: bookModel.error
-        wrapMode: Text.Wrap
-        horizontalAlignment: Text.AlignHCenter
+        onRetry: App.cookbooks.reload()
     }
 
     ColumnLayout {
@@ -351,7 +374,8 @@ ScreenPage {
         Material.accent: "#2e7d5b"
         Material.primary: "#2e7d5b"
         onAccepted: bookModel.remove(bookModel.menuId)
-        onOpened: deleteButton.forceActiveFocus()
+        // A stray Enter must not delete: the safe choice has the keyboard.
+        onOpened: deleteCancel.forceActiveFocus()
 
         ColumnLayout {
             width: parent.width
@@ -363,6 +387,7 @@ ScreenPage {
         }
         footer: DialogButtonBox {
             Button {
+                id: deleteCancel
                 objectName: "deleteCancel"
                 Keys.onShortcutOverride: (event) => event.accepted = (event.key === Qt.Key_Escape)
                 text: "Cancel"

@@ -28,8 +28,7 @@ ScreenPage {
         sequence: StandardKey.Find
         enabled: screen.visible
         onActivated: {
-            grid.positionViewAtBeginning()
-            grid.headerItem.searchField.forceActiveFocus()
+            searchField.forceActiveFocus()
         }
     }
 
@@ -112,6 +111,8 @@ ScreenPage {
                             Accessible.checked: current
                             leftPadding: 44
                             onTriggered: screen.query.setSort(modelData.key)
+                            Keys.onReturnPressed: { screen.query.setSort(modelData.key); sortMenu.close() }
+                            Keys.onEnterPressed: { screen.query.setSort(modelData.key); sortMenu.close() }
                             Rectangle {
                                 x: 14
                                 anchors.verticalCenter: parent.verticalCenter
@@ -139,10 +140,97 @@ ScreenPage {
         }
     }
 
+    // Search, chips and the filter line stay above the grid: outside the grid's own focus
+    // scope, where reloading cards cannot take the keyboard from the search field.
+    Column {
+        id: topBar
+        objectName: "libraryTopBar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        topPadding: 4
+        bottomPadding: 8
+        spacing: 10
+
+            EditField {
+                id: searchField
+                objectName: "searchField"
+                width: parent.width
+                placeholderText: "Search titles and ingredients…"
+                Accessible.name: "Search"
+                leftPadding: 40
+                rightPadding: 40
+                inputMethodHints: Qt.ImhNoPredictiveText
+                text: libModel.searchText
+                onTextEdited: libModel.searchEdited(text)
+                onCleared: libModel.clearSearch()
+                Image {
+                    source: "qrc:/Kettlewise/assets/search.svg"
+                    sourceSize: Qt.size(40, 40)
+                    width: 20; height: 20
+                    opacity: 0.6
+                    anchors.left: parent.left
+                    anchors.leftMargin: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                IconButton {
+                    objectName: "clearSearch"
+                    visible: searchField.text !== ""
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    icon.source: "qrc:/Kettlewise/assets/close.svg"
+                    tip: "Clear search"
+                    onClicked: libModel.clearSearch()
+                }
+            }
+
+            HorizontalRow {
+                id: chipRow
+                objectName: "chipRow"
+                width: parent.width
+                height: 40
+                spacing: 8
+                model: libModel.chips
+                delegate: Chip {
+                    required property var modelData
+                    required property int index
+                    objectName: "chip" + index
+                    text: modelData.label
+                    selected: modelData.selected
+                    onClicked: libModel.tapChip(index)
+                }
+            }
+
+            RowLayout {
+                objectName: "filterSummaryRow"
+                visible: screen.query.isFiltered
+                width: parent.width
+                Label {
+                    objectName: "filterSummary"
+                    text: libModel.summaryLine
+                    Layout.fillWidth: true
+                    elide: Text.ElideRight
+                    opacity: 0.75
+                }
+                Button {
+                    objectName: "clearFilters"
+                    visible: screen.query.hasAdvanced
+                    text: "Clear filters"
+                    flat: true
+                    onClicked: screen.query.clearFilters()
+                }
+            }
+    }
+
     GridView {
         id: grid
         objectName: "recipeGrid"
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.top: topBar.bottom
         anchors.leftMargin: 16
         anchors.rightMargin: 16
         clip: true
@@ -179,7 +267,6 @@ ScreenPage {
         onContentHeightChanged: keepAtStart()
 
         header: Column {
-            property alias searchField: searchField
             width: grid.width
             onHeightChanged: grid.keepAtStart()
             spacing: 12
@@ -196,85 +283,42 @@ ScreenPage {
                 screenModel: libModel
             }
 
-            EditField {
-                id: searchField
-                objectName: "searchField"
-                width: parent.width
-                placeholderText: "Search titles and ingredients…"
-                Accessible.name: "Search"
-                leftPadding: 40
-                rightPadding: 40
-                inputMethodHints: Qt.ImhNoPredictiveText
-                text: libModel.searchText
-                onTextEdited: libModel.searchEdited(text)
-                onCleared: libModel.clearSearch()
-                Image {
-                    source: "qrc:/Kettlewise/assets/search.svg"
-                    sourceSize: Qt.size(40, 40)
-                    width: 20; height: 20
-                    opacity: 0.6
-                    anchors.left: parent.left
-                    anchors.leftMargin: 10
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-                IconButton {
-                    objectName: "clearSearch"
-                    visible: searchField.text !== ""
-                    anchors.right: parent.right
-                    anchors.verticalCenter: parent.verticalCenter
-                    icon.source: "qrc:/Kettlewise/assets/close.svg"
-                    tip: "Clear search"
-                    onClicked: libModel.clearSearch()
-                }
-            }
 
-            ListView {
-                id: chipRow
-                objectName: "chipRow"
-                width: parent.width
-                height: 40
-                orientation: ListView.Horizontal
-                spacing: 8
-                clip: true
-                model: libModel.chips
-                delegate: Button {
-                    required property var modelData
-                    required property int index
-                    objectName: "chip" + index
-                    text: modelData.label
-                    checkable: false
-                    highlighted: modelData.selected
-                    flat: !modelData.selected
-                    Accessible.name: modelData.label
-                    onClicked: libModel.tapChip(index)
-                }
-            }
-
-            RowLayout {
-                objectName: "filterSummaryRow"
-                visible: screen.query.isFiltered
-                width: parent.width
-                Label {
-                    objectName: "filterSummary"
-                    text: libModel.summaryLine
-                    Layout.fillWidth: true
-                    elide: Text.ElideRight
-                    opacity: 0.75
-                }
-                Button {
-                    objectName: "clearFilters"
-                    visible: screen.query.hasAdvanced
-                    text: "Clear filters"
-                    flat: true
-                    onClicked: screen.query.clearFilters()
-                }
+            // Where Tab enters the grid of cards.
+            Item {
+                objectName: "gridFocusProxy"
+                width: 1
+                height: 1
+                activeFocusOnTab: true
+                onActiveFocusChanged: if (activeFocus) grid.forceActiveFocus()
             }
         }
 
         delegate: RecipeCard {
             width: grid.cellWidth - 12
             height: grid.cellHeight - 12
+            keyboardCurrent: GridView.isCurrentItem && grid.activeFocus
             onOpened: (id) => libModel.openRecipe(id)
+        }
+
+        // The grid is one stop in the Tab order, after the search and the chips; arrows move
+        // between cards and Enter or Space opens the one with the ring.
+        //
+        // No current card unless the grid has the keyboard: a view gives its current item the
+        // focus, and that would take it from the search field in the header while the list reloads.
+        currentIndex: -1
+        onActiveFocusChanged: {
+            if (!activeFocus)
+                currentIndex = -1
+            else if (currentIndex < 0 && count > 0)
+                currentIndex = 0
+        }
+        KeyNavigation.tab: addRecipeButton
+        Keys.onPressed: (event) => {
+            if (currentItem && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space)) {
+                libModel.openRecipe(currentItem.recipeId)
+                event.accepted = true
+            }
         }
 
         footer: Item {
@@ -310,33 +354,13 @@ ScreenPage {
                 }
             }
 
-            ColumnLayout {
+            FailureState {
                 objectName: "libraryFailure"
                 anchors.centerIn: parent
+                width: Math.min(480, grid.width - 32)
                 visible: screen.list.failed
-                spacing: 8
-                Image {
-                    Layout.alignment: Qt.AlignHCenter
-                    source: "qrc:/Kettlewise/assets/cloud-off.svg"
-                    sourceSize: Qt.size(96, 96)
-                    Layout.preferredWidth: 48
-                    Layout.preferredHeight: 48
-                    opacity: 0.6
-                }
-                Label {
-                    objectName: "libraryError"
-                    Layout.alignment: Qt.AlignHCenter
-                    Layout.maximumWidth: grid.width - 32
-                    wrapMode: Text.Wrap
-                    horizontalAlignment: Text.AlignHCenter
-                    text: screen.list.error
-                }
-                Button {
-                    objectName: "retryButton"
-                    Layout.alignment: Qt.AlignHCenter
-                    text: "Retry"
-                    onClicked: screen.list.reload()
-                }
+                text: screen.list.error
+                onRetry: screen.list.reload()
             }
 
             ColumnLayout {
@@ -377,6 +401,7 @@ ScreenPage {
     }
 
     RoundButton {
+        id: addRecipeButton
         objectName: "addRecipeButton"
         anchors.right: parent.right
         anchors.bottom: parent.bottom

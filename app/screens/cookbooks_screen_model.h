@@ -7,7 +7,7 @@
 #include <qcoro/qcorotask.h>
 #include <QPointer>
 #include <QQmlEngine>
-#include "sheets/page_model.h"
+#include "screens/page_model.h"
 
 class AppState;
 

@@ -193,8 +193,11 @@ void LibraryScreenModel::refresh()
         return;
     m_refreshing = true;
     emit refreshingChanged();
+    // Everything the page shows comes again.
     m_app->newActivity()->reload();
     m_app->cookbooks()->reload();
+    m_app->tags()->reload();
+    m_app->hubStrip()->reload();
     [](QPointer<LibraryScreenModel> self, QPointer<AppState> app) -> QCoro::Task<void> {
         try {
             if (app)

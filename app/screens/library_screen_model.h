@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include "sheets/page_model.h"
+#include "screens/page_model.h"
 #include <QTimer>
 #include <QVariantList>
 

@@ -20,6 +20,8 @@ TextField {
             var p = field.parent
             while (p && !p.isScreen)
                 p = p.parent
+            // Dropping focus first, or the page (a focus scope) hands it straight back.
+            field.focus = false
             if (p)
                 p.forceActiveFocus()
             else

@@ -8,9 +8,11 @@ import Kettlewise
 Drawer {
     id: sheet
     objectName: "filtersSheet"
-    required property var screenModel
+    required property LibraryScreenModel screenModel
     edge: Qt.BottomEdge
-    width: parent ? parent.width : 800
+    // At most 640 wide and centred on wide windows; scrolls when the window is short.
+    width: parent ? Math.min(parent.width, 640) : 640
+    x: parent ? (parent.width - width) / 2 : 0
     height: Math.min(content.implicitHeight + 48, (parent ? parent.height : 700) * 0.9)
     modal: true
     // Popups sit above the frame, outside its colours.
@@ -18,44 +20,50 @@ Drawer {
     Material.accent: "#2e7d5b"
     Material.primary: "#2e7d5b"
 
-    property string ingredients: ""
-    property int maxMin: 0
-    property string course: ""
-    property real minRating: 0
-    property int cookbookIndex: 0
-    property bool pantry: false
+    FiltersDraft {
+        id: draft
+        objectName: "filtersDraft"
+        appState: App
+    }
 
     function openFromQuery() {
-        const q = App.libraryQuery
-        ingredients = q.ingredients
-        maxMin = q.maxMin
-        course = q.course
-        minRating = q.minRating
-        cookbookIndex = screenModel.cookbookIndex(q.collectionId)
-        pantry = q.pantry
+        draft.reset()
         open()
+    }
+    onOpened: ingredientsField.forceActiveFocus()
+
+    function apply() {
+        draft.apply()
+        sheet.close()
     }
 
     ScrollView {
+        id: scroller
         anchors.fill: parent
         anchors.margins: 24
         contentWidth: availableWidth
+        // Enter applies from anywhere in the sheet.
+        Keys.onReturnPressed: sheet.apply()
+        Keys.onEnterPressed: sheet.apply()
 
         ColumnLayout {
             id: content
-            width: parent.width
+            width: scroller.availableWidth
             spacing: 14
 
-            Label { text: "Filters"; font.pixelSize: 22; font.bold: true }
+            Label { text: "Filters"; font.pixelSize: 22; font.bold: true; Accessible.role: Accessible.Heading }
 
+            Label { objectName: "ingredientsLabel"; text: "With ingredients"; font.bold: true }
             IconField {
+                id: ingredientsField
                 objectName: "filterIngredients"
                 Layout.fillWidth: true
                 label: "With ingredients"
+                escapeClears: false
                 placeholderText: "chicken thighs, rice — all must appear"
                 icon: "qrc:/Kettlewise/assets/egg.svg"
-                text: sheet.ingredients
-                onTextEdited: sheet.ingredients = text
+                text: draft.ingredients
+                onTextEdited: draft.ingredients = text
             }
 
             Label { text: "Total time"; font.bold: true }
@@ -64,12 +72,12 @@ Drawer {
                 spacing: 8
                 Repeater {
                     model: [0, 15, 30, 45, 60, 90]
-                    Button {
+                    Chip {
                         required property int modelData
+                        objectName: "time_" + modelData
                         text: modelData === 0 ? "Any" : "≤ " + modelData + " min"
-                        highlighted: sheet.maxMin === modelData
-                        flat: !highlighted
-                        onClicked: sheet.maxMin = modelData
+                        selected: draft.maxMin === modelData
+                        onClicked: draft.maxMin = modelData
                     }
                 }
             }
@@ -78,21 +86,19 @@ Drawer {
             Flow {
                 Layout.fillWidth: true
                 spacing: 8
-                Button {
+                Chip {
                     text: "Any"
-                    highlighted: sheet.course === ""
-                    flat: !highlighted
-                    onClicked: sheet.course = ""
+                    selected: draft.course === ""
+                    onClicked: draft.course = ""
                 }
                 Repeater {
                     model: sheet.screenModel.courseOptions
-                    Button {
+                    Chip {
                         required property var modelData
                         objectName: "course_" + modelData.key
                         text: modelData.label
-                        highlighted: sheet.course === modelData.key
-                        flat: !highlighted
-                        onClicked: sheet.course = modelData.key
+                        selected: draft.course === modelData.key
+                        onClicked: draft.course = modelData.key
                     }
                 }
             }
@@ -103,12 +109,11 @@ Drawer {
                 spacing: 8
                 Repeater {
                     model: [0, 3, 4, 4.5, 5]
-                    Button {
+                    Chip {
                         required property real modelData
                         text: modelData === 0 ? "Any" : "★ " + modelData + "+"
-                        highlighted: sheet.minRating === modelData
-                        flat: !highlighted
-                        onClicked: sheet.minRating = modelData
+                        selected: draft.minRating === modelData
+                        onClicked: draft.minRating = modelData
                     }
                 }
             }
@@ -120,19 +125,38 @@ Drawer {
                 Layout.fillWidth: true
                 model: sheet.screenModel.cookbookOptions
                 textRole: "label"
-                currentIndex: sheet.cookbookIndex
-                onActivated: (index) => sheet.cookbookIndex = index
+                currentIndex: sheet.screenModel.cookbookIndex(draft.cookbookId)
+                onActivated: (index) => draft.cookbookId = sheet.screenModel.cookbookOptions[index].id
                 Accessible.name: "Cookbook"
             }
 
-            SwitchDelegate {
-                objectName: "filterPantry"
+            // The switch and its two lines as one row: a click anywhere toggles it.
+            ItemDelegate {
+                objectName: "filterPantryRow"
                 Layout.fillWidth: true
-                checked: sheet.pantry
-                onToggled: sheet.pantry = checked
-                contentItem: ColumnLayout {
-                    Label { text: "Uses what I have" }
-                    Label { text: "Ranked by how much of each recipe is in your pantry"; opacity: 0.65; font.pixelSize: 12 }
+                padding: 0
+                focusPolicy: Qt.NoFocus
+                onClicked: draft.pantry = !draft.pantry
+                contentItem: RowLayout {
+                    spacing: 12
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Label { text: "Uses what I have"; Layout.fillWidth: true }
+                        Label {
+                            text: "Ranked by how much of each recipe is in your pantry"
+                            opacity: 0.65
+                            font.pixelSize: 12
+                            wrapMode: Text.Wrap
+                            Layout.fillWidth: true
+                        }
+                    }
+                    Switch {
+                        objectName: "filterPantry"
+                        checked: draft.pantry
+                        onToggled: draft.pantry = checked
+                        Accessible.name: "Uses what I have"
+                    }
                 }
             }
 
@@ -143,18 +167,13 @@ Drawer {
                     objectName: "filtersClear"
                     text: "Clear"
                     flat: true
-                    onClicked: { App.libraryQuery.clearFilters(); sheet.close() }
+                    onClicked: { draft.clear(); sheet.close() }
                 }
                 Button {
                     objectName: "filtersApply"
                     text: "Apply"
                     highlighted: true
-                    onClicked: {
-                        const book = sheet.screenModel.cookbookOptions[sheet.cookbookIndex]
-                        App.libraryQuery.applyFilters(sheet.ingredients, sheet.maxMin, sheet.pantry,
-                                                      book ? book.id : 0, sheet.minRating, sheet.course)
-                        sheet.close()
-                    }
+                    onClicked: sheet.apply()
                 }
             }
         }

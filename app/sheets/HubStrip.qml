@@ -45,12 +45,11 @@ ColumnLayout {
         }
     }
 
-    ListView {
+    HorizontalRow {
+        objectName: "hubRow"
         Layout.fillWidth: true
         Layout.preferredHeight: 150
-        orientation: ListView.Horizontal
         spacing: 10
-        clip: true
         model: App.hubStrip.showing ? App.hubStrip.cards() : []
         delegate: ItemDelegate {
             required property var modelData
@@ -70,7 +69,9 @@ ColumnLayout {
                     Image {
                         id: pic
                         anchors.fill: parent
-                        source: modelData.image
+                        source: width > 0 ? modelData.image : ""
+                        // Decoded at the size it is shown, not the photo's own.
+                        sourceSize: Qt.size(width * Screen.devicePixelRatio, height * Screen.devicePixelRatio)
                         fillMode: Image.PreserveAspectCrop
                         asynchronous: true
                         visible: status === Image.Ready

@@ -16,14 +16,17 @@ ItemDelegate {
 
     objectName: "recipeCard"
     padding: 0
+    // The grid holds the keyboard; the card with it shows the ring.
+    focusPolicy: Qt.NoFocus
+    property bool keyboardCurrent: false
     Accessible.name: title
     onClicked: opened(recipeId)
 
     background: Rectangle {
         radius: 12
         color: Material.theme === Material.Dark ? "#262b28" : "#ffffff"
-        border.color: card.visualFocus ? Material.accent : Material.dividerColor
-        border.width: card.visualFocus ? 2 : 1
+        border.color: card.keyboardCurrent ? Material.accent : Material.dividerColor
+        border.width: card.keyboardCurrent ? 3 : 1
     }
 
     contentItem: ColumnLayout {
@@ -48,7 +51,9 @@ ItemDelegate {
                 id: picture
                 anchors.fill: parent
                 anchors.margins: 1
-                source: card.imageUrl
+                source: width > 0 ? card.imageUrl : ""
+                // Decoded at the size it is shown: a photo at full size costs tens of megabytes.
+                sourceSize: Qt.size(width * Screen.devicePixelRatio, height * Screen.devicePixelRatio)
                 fillMode: Image.PreserveAspectCrop
                 asynchronous: true
                 visible: status === Image.Ready

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include "sheets/page_model.h"
+#include "screens/page_model.h"
 #include <QSet>
 
 class AppState;

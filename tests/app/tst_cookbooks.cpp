@@ -569,7 +569,8 @@ private slots:
         QTRY_VERIFY(popupClosed("editCookbookDialog"));
         QCOMPARE(s->state->router()->currentTab(), 0);
 
-        // Right-click opens the same menu; delete asks first, Enter confirms.
+        // Right-click opens the same menu; delete asks first with "Cancel" holding the keyboard,
+        // so a stray Enter deletes nothing; Tab to "Delete" and Enter confirms.
         auto *picnics = find(QStringLiteral("cookbookCard0"));
         QTest::mouseClick(&view, Qt::RightButton, {}, picnics->mapToScene(QPointF(20, picnics->height() - 20)).toPoint());
         QTRY_VERIFY(popupOpen("cookbookMenu"));
@@ -578,6 +579,13 @@ private slots:
         shot(view, "cookbooks-delete");
         QCOMPARE(findByName(root, QStringLiteral("deleteCookbookDialog"))->property("title").toString(),
                  QStringLiteral("Delete “Picnics”?"));
+        QTRY_VERIFY(find(QStringLiteral("deleteCancel"))->hasActiveFocus());
+        QTest::keyClick(&view, Qt::Key_Return);
+        QTest::qWait(200);
+        QVERIFY(popupOpen("deleteCookbookDialog"));
+        QCOMPARE(s->state->cookbooks()->count(), 3);
+        QTest::keyClick(&view, Qt::Key_Tab);
+        QVERIFY(find(QStringLiteral("deleteConfirm"))->hasActiveFocus());
         QTest::keyClick(&view, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("cookbookCard2")), 10000);
         QCOMPARE(s->state->cookbooks()->count(), 2);

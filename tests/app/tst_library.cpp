@@ -1,3 +1,6 @@
+#include <QUrl>
+#include <QWheelEvent>
+#include <QAccessible>
 #include "api/session_api.h"
 #include "app.h"
 #include "fake_platform.h"
@@ -366,6 +369,268 @@ private slots:
         QTRY_VERIFY(find("tab4")->property("item").value<QObject *>());
         QTest::keyClick(&view, Qt::Key_Escape);
         QCOMPARE(s->state->router()->currentTab(), 2);
+
+        const QStringList warnings = takeQmlWarnings();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+        AppState::setInstance(nullptr);
+    }
+
+
+    // A reload of the query on screen keeps its cards (no ring, no jump to the top); another
+    // query starts empty. Pages after the first load as asked, and the count says how many.
+    void reloadKeepsTheListAndMorePagesLoadOnDemand()
+    {
+        ScriptedPeer peer;
+        QVERIFY(peer.listen());
+        peer.setHandler([](const ScriptedPeer::Request &req) {
+            const QUrlQuery q(QUrl(QString::fromLatin1(req.target)).query());
+            const int page = q.queryItemValue(QStringLiteral("page")).toInt();
+            const int perPage = q.queryItemValue(QStringLiteral("per_page")).toInt();
+            const bool narrow = q.hasQueryItem(QStringLiteral("q"));
+            const int total = narrow ? 3 : 130;
+            QJsonArray items;
+            for (int i = (page - 1) * perPage; i < std::min(total, page * perPage); ++i)
+                items.append(QJsonObject{{"id", i + 1}, {"title", QStringLiteral("Recipe %1").arg(i + 1)}});
+            ScriptedPeer::Reply r{200, "application/json",
+                                  QJsonDocument(QJsonObject{{"items", items}, {"total", total}}).toJson(QJsonDocument::Compact), false};
+            r.delayMs = 150;
+            return r;
+        });
+        ClientSource source;
+        LibraryQueryNotifier query;
+        source.set(ApiClient::create(peer.url(), QStringLiteral("t")));
+        LibraryNotifier lib(&source, &query);
+        QAbstractItemModelTester tester(lib.cards(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QVERIFY(waitLoaded(&lib));
+        QCOMPARE(lib.count(), 100);
+        QCOMPARE(lib.total(), 130);
+        QVERIFY(lib.hasMore());
+        QCOMPARE(lib.countLabel(), QStringLiteral("130 recipes"));
+
+        lib.loadMore();
+        QVERIFY(lib.loadingMore());
+        lib.loadMore(); // asked twice while the page is under way: one request
+        QTRY_VERIFY(!lib.loadingMore());
+        QCOMPARE(lib.count(), 130);
+        QVERIFY(!lib.hasMore());
+        QCOMPARE(lib.recipes().last().title, QStringLiteral("Recipe 130"));
+        const qsizetype requests = peer.requests().size();
+        lib.loadMore(); // nothing more to ask for
+        QCOMPARE(peer.requests().size(), requests);
+
+        // Same query again: the cards stay while it reloads.
+        lib.reload();
+        QVERIFY(lib.loading());
+        QCOMPARE(lib.count(), 130);
+        QVERIFY(waitLoaded(&lib));
+        QCOMPARE(lib.count(), 100);
+
+        // Another query: nothing of the old list shows while it loads.
+        query.setQuery(QStringLiteral("narrow"));
+        QVERIFY(lib.loading());
+        QCOMPARE(lib.count(), 0);
+        QVERIFY(waitLoaded(&lib));
+        QCOMPARE(lib.countLabel(), QStringLiteral("3 recipes"));
+    }
+
+    // The hub strip never shows the previous user's cards: cleared on a new client, and a
+    // failed load shows no strip.
+    void hubStripForgetsThePreviousUser()
+    {
+        ScriptedPeer first, second;
+        QVERIFY(first.listen());
+        QVERIFY(second.listen());
+        first.setHandler([](const ScriptedPeer::Request &) {
+            return ScriptedPeer::Reply{200, "application/json",
+                                       R"({"items":[{"id":7,"title":"Shared stew","handle":"ada"}],"feed_new":2})", false};
+        });
+        second.setHandler([](const ScriptedPeer::Request &) {
+            return ScriptedPeer::Reply{500, "text/html", "<h1>down</h1>", false};
+        });
+        ClientSource source;
+        auto prefs = std::make_shared<MemoryPreferenceStore>();
+        HubStripNotifier hub(&source, prefs);
+        source.set(ApiClient::create(first.url(), QStringLiteral("a")));
+        QTRY_COMPARE(hub.count(), 1);
+        QCOMPARE(hub.feedNew(), 2);
+        source.set(ApiClient::create(second.url(), QStringLiteral("b")));
+        QCOMPARE(hub.count(), 0); // at once, before the new user's answer
+        QTRY_COMPARE(second.requests().size(), 1);
+        QTest::qWait(100);
+        QCOMPARE(hub.count(), 0);
+        QCOMPARE(hub.feedNew(), 0);
+        source.set(nullptr);
+        QCOMPARE(hub.count(), 0);
+    }
+
+    // A stored token the server no longer knows: the library's load answers 401, the session
+    // ends here and the sign-in page says why.
+    void revokedTokenLeadsBackToSignIn()
+    {
+        auto s = signedIn(server.url(), QString::fromLatin1(TestServer::memberEmail));
+        waitTask(api::logout(s->state->apiClient())); // revoked elsewhere, kept here
+        AppState::setInstance(s->state.get());
+        QQuickView view;
+        QVERIFY(showAppFrame(view, QSize(900, 650)));
+        auto find = [&](const char *name) { return qobject_cast<QQuickItem *>(findByName(view.rootObject(), QString::fromLatin1(name))); };
+        s->state->library()->reload();
+        QTRY_VERIFY_WITH_TIMEOUT(find("loginScreen"), 10000);
+        QVERIFY(!s->state->session()->isLoggedIn());
+        QTRY_VERIFY(find("errorText")->isVisible());
+        QCOMPARE(find("errorText")->property("text").toString(), QStringLiteral("Your sign-in has ended — log in again."));
+        QCOMPARE(s->state->session()->serverUrl(), server.url());
+        AppState::setInstance(nullptr);
+    }
+
+    // The keyboard on the library: Ctrl+F, Escape in the search field, the search field
+    // following the query, Tab into the grid, arrows and Enter on cards, the sort menu.
+    void libraryByKeyboard()
+    {
+        auto s = signedIn(server.url(), QString::fromLatin1(TestServer::memberEmail));
+        AppState::setInstance(s->state.get());
+        QQuickView view;
+        QVERIFY(showAppFrame(view, QSize(1100, 800)));
+        auto find = [&](const char *name) { return qobject_cast<QQuickItem *>(findByName(view.rootObject(), QString::fromLatin1(name))); };
+        QTRY_VERIFY(find("libraryScreen"));
+        QVERIFY(waitLoaded(s->state->library()));
+        QTRY_VERIFY(find("recipeCard"));
+        QQuickItem *library = find("libraryScreen");
+        QTRY_VERIFY(focusWithin(library));
+        QQuickItem *search = find("searchField");
+        QQuickItem *grid = find("recipeGrid");
+
+        // The list opens at its start, with what loaded above the cards (the household card)
+        // in view rather than scrolled away.
+        QTRY_VERIFY(find("activityCard")->isVisible());
+        QTest::qWait(300);
+        QCOMPARE(grid->property("contentY").toDouble(), grid->property("originY").toDouble());
+        QVERIFY(find("activityCard")->mapToItem(grid, QPointF(0, 0)).y() >= 0);
+
+        // Ctrl+F jumps to the field; Escape clears the text, then leaves the field, then stays.
+        QTest::keyClick(&view, Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(search->hasActiveFocus());
+        for (QChar c : QStringLiteral("soup"))
+            QTest::keyClick(&view, c.toLatin1());
+        QTRY_COMPARE_WITH_TIMEOUT(s->state->libraryQuery()->q(), QStringLiteral("soup"), 3000);
+        QVERIFY(search->hasActiveFocus()); // the reloaded list took nothing from the field
+        QTest::keyClick(&view, Qt::Key_Escape);
+        QCOMPARE(search->property("text").toString(), QString());
+        QCOMPARE(s->state->libraryQuery()->q(), QString());
+        QVERIFY(search->hasActiveFocus());
+        QTest::keyClick(&view, Qt::Key_Escape);
+        QVERIFY(!search->hasActiveFocus());
+        QVERIFY(focusWithin(library));
+        QTest::keyClick(&view, Qt::Key_Escape);
+        QVERIFY(library->isVisible());
+        QCOMPARE(s->state->router()->location(), QStringLiteral("/"));
+
+        // The field shows the query's text whoever changes it: the query itself, then "All".
+        s->state->libraryQuery()->setQuery(QStringLiteral("stew"));
+        QTRY_COMPARE(search->property("text").toString(), QStringLiteral("stew"));
+        QVERIFY(waitLoaded(s->state->library()));
+        clickItem(&view, find("chip0"));
+        QTRY_COMPARE(search->property("text").toString(), QString());
+        QVERIFY(waitLoaded(s->state->library()));
+        QTRY_VERIFY(find("recipeCard"));
+
+        // Tab from the search field reaches the grid; arrows move the ring; Enter opens.
+        search->forceActiveFocus();
+        for (int i = 0; i < 60 && !grid->hasActiveFocus(); ++i)
+            QTest::keyClick(&view, Qt::Key_Tab);
+        QVERIFY2(grid->hasActiveFocus(), "Tab never reached the cards");
+        QCOMPARE(grid->property("currentIndex").toInt(), 0);
+        QTest::keyClick(&view, Qt::Key_Right);
+        QCOMPARE(grid->property("currentIndex").toInt(), 1);
+        auto *current = grid->property("currentItem").value<QQuickItem *>();
+        QVERIFY(current->property("keyboardCurrent").toBool());
+        const qint64 id = current->property("recipeId").toLongLong();
+        QTest::keyClick(&view, Qt::Key_Return);
+        QTRY_COMPARE(s->state->router()->location(), QStringLiteral("/recipe/%1").arg(id));
+        QTest::keyClick(&view, Qt::Key_Escape);
+        QTRY_COMPARE(s->state->router()->pageCount(), 0);
+
+        // The sort menu is one choice: choosing the current sort keeps it marked; labels fit.
+        clickItem(&view, find("sortAction"));
+        QTRY_VERIFY(find("sort_updated") && find("sort_updated")->isVisible());
+        QVERIFY(find("sort_updated")->property("current").toBool());
+        for (const char *key : {"sort_stale", "sort_updated", "sort_title"}) {
+            QQuickItem *entry = find(key);
+            QVERIFY2(entry->width() >= entry->implicitWidth(), key);
+        }
+        QTRY_VERIFY(find("sort_updated")->hasActiveFocus());
+        QTest::keyClick(&view, Qt::Key_Return); // the current sort has the keyboard
+        QTRY_VERIFY(!findByName(view.rootObject(), QStringLiteral("sortMenu"))->property("visible").toBool());
+        QCOMPARE(s->state->libraryQuery()->sort(), QStringLiteral("updated"));
+        clickItem(&view, find("sortAction"));
+        QTRY_VERIFY(find("sort_title") && find("sort_title")->isVisible());
+        clickItem(&view, find("sort_title"));
+        QTRY_COMPARE(s->state->libraryQuery()->sort(), QStringLiteral("title"));
+        clickItem(&view, find("sortAction"));
+        QTRY_VERIFY(find("sort_title")->isVisible());
+        QVERIFY(find("sort_title")->property("current").toBool());
+        QVERIFY(!find("sort_updated")->property("current").toBool());
+        QTest::keyClick(&view, Qt::Key_Escape);
+
+        const QStringList warnings = takeQmlWarnings();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+        AppState::setInstance(nullptr);
+    }
+
+    // In a short window: the ⋮ menu is reached and walked with the keyboard to its last row;
+    // the filters sheet shows its labels and applies on Enter; rows scroll by wheel.
+    void sheetsAndRowsInASmallWindow()
+    {
+        auto s = signedIn(server.url(), QString::fromLatin1(TestServer::adminEmail));
+        AppState::setInstance(s->state.get());
+        QQuickView view;
+        QVERIFY(showAppFrame(view, QSize(600, 500)));
+        auto find = [&](const char *name) { return qobject_cast<QQuickItem *>(findByName(view.rootObject(), QString::fromLatin1(name))); };
+        QTRY_VERIFY(find("libraryScreen"));
+        QVERIFY(waitLoaded(s->state->library()));
+        QTRY_VERIFY(!s->state->tags()->tags().isEmpty());
+
+        // The chip row is wider than the window: the wheel moves it, an arrow says there is more.
+        QQuickItem *chips = find("chipRow");
+        QTRY_VERIFY(chips->property("contentWidth").toDouble() > chips->width());
+        auto arrow = [&](const char *name) { return qobject_cast<QQuickItem *>(findByName(chips, QString::fromLatin1(name))); };
+        QVERIFY(arrow("rowOn")->isVisible());
+        QVERIFY(!arrow("rowBack")->isVisible());
+        const QPoint over = chips->mapToScene(QPointF(chips->width() / 2, chips->height() / 2)).toPoint();
+        QWheelEvent wheel(over, view.mapToGlobal(over), QPoint(), QPoint(0, -240), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&view, &wheel);
+        QTRY_VERIFY(chips->property("contentX").toDouble() - chips->property("originX").toDouble() > 0);
+        QVERIFY(arrow("rowBack")->isVisible());
+
+        // The ⋮ menu: opened with the keyboard's Tab and Space, walked with arrows to "Sign out".
+        clickItem(&view, find("moreAction"));
+        QTRY_VERIFY(find("menuSearch") && find("menuSearch")->hasActiveFocus());
+        for (int i = 0; i < 20 && !find("menuSignOut")->hasActiveFocus(); ++i)
+            QTest::keyClick(&view, Qt::Key_Down);
+        QQuickItem *last = find("menuSignOut");
+        QVERIFY(last->hasActiveFocus());
+        const QPointF lastInWindow = last->mapToScene(QPointF(0, last->height()));
+        QVERIFY2(lastInWindow.y() <= view.height() + 1, "the last menu row is off-screen");
+        QTest::keyClick(&view, Qt::Key_Escape);
+        QTRY_VERIFY(!findByName(view.rootObject(), QStringLiteral("libraryMenu"))->property("visible").toBool());
+
+        // The filters sheet: its labels show; typing and Enter apply.
+        clickItem(&view, find("filtersAction"));
+        QTRY_VERIFY(find("filterIngredients") && find("filterIngredients")->hasActiveFocus());
+        QVERIFY(find("ingredientsLabel")->isVisible());
+        QQuickItem *pantrySwitch = find("filterPantry");
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(pantrySwitch);
+        QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Uses what I have"));
+        for (QChar c : QStringLiteral("rice"))
+            QTest::keyClick(&view, c.toLatin1());
+        QTest::keyClick(&view, Qt::Key_Return);
+        QTRY_COMPARE(s->state->libraryQuery()->ingredients(), QStringLiteral("rice"));
+        QTRY_VERIFY(!findByName(view.rootObject(), QStringLiteral("filtersSheet"))->property("visible").toBool());
+        QVERIFY(waitLoaded(s->state->library()));
+        QTRY_VERIFY(find("filterSummary")->isVisible());
+        QVERIFY(find("filterSummary")->property("text").toString().startsWith(QStringLiteral("with rice · ")));
+        QVERIFY(find("filterSummary")->property("text").toString().endsWith(QStringLiteral(" recipes"))
+                || find("filterSummary")->property("text").toString().endsWith(QStringLiteral(" recipe")));
 
         const QStringList warnings = takeQmlWarnings();
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));

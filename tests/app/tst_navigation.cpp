@@ -183,6 +183,45 @@ private slots:
         s.router.selectTab(1); // a tap shows the bar again
         QVERIFY(s.router.tabBarVisible());
     }
+
+    // Whatever way the user lands somewhere, the bar is there again: hidden by a scroll, it
+    // must not stay hidden on a page reached from a menu, by back, or after a page closes.
+    void everyLandingShowsTheTabBar_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("go to a tab from a menu") << "go /pantry";
+        QTest::newRow("push a page") << "push /hub";
+        QTest::newRow("back from a page") << "back page";
+        QTest::newRow("back through the tabs") << "back tab";
+    }
+    void everyLandingShowsTheTabBar()
+    {
+        QFETCH(QString, how);
+        Shell s;
+        if (how == QLatin1String("back page"))
+            s.router.push(QStringLiteral("/hub"));
+        if (how == QLatin1String("back tab"))
+            s.router.selectTab(0);
+        s.router.scrolled(30, 500, 5);
+        QVERIFY(!s.router.tabBarVisible());
+        if (how.startsWith(QLatin1String("go ")))
+            s.router.go(how.mid(3));
+        else if (how.startsWith(QLatin1String("push ")))
+            s.router.push(how.mid(5));
+        else
+            QVERIFY(s.router.back());
+        QVERIFY(s.router.tabBarVisible());
+    }
+
+    // Pages come from the route table and the files that exist; a location no route matches
+    // gets the "Page not found" page, a route whose page is not there yet the placeholder.
+    void pageFilesFollowTheRouteTable()
+    {
+        Shell s;
+        QCOMPARE(s.router.pageUrl(routes::match(QStringLiteral("/")).page), QStringLiteral("qrc:/Kettlewise/screens/LibraryScreen.qml"));
+        QCOMPARE(s.router.pageUrl(routes::match(QStringLiteral("/no/such/page")).page), QStringLiteral("qrc:/Kettlewise/screens/UnknownScreen.qml"));
+        QCOMPARE(s.router.pageUrl(routes::match(QStringLiteral("/duplicates")).page), QStringLiteral("qrc:/Kettlewise/screens/NotBuiltScreen.qml"));
+    }
 };
 
 QTEST_GUILESS_MAIN(NavigationTest)
