@@ -82,6 +82,9 @@ ScreenPage {
                     id: sortMenu
                     objectName: "sortMenu"
                     y: sortButton.height
+                    // Popups sit above the frame, outside its colours.
+                    Material.theme: App.systemDark ? Material.Dark : Material.Light
+                    Material.accent: "#2e7d5b"
                     // Wide enough for the longest label: labels are never cut.
                     width: {
                         var w = 0

@@ -10,9 +10,8 @@ Drawer {
     objectName: "filtersSheet"
     required property LibraryScreenModel screenModel
     edge: Qt.BottomEdge
-    // At most 640 wide and centred on wide windows; scrolls when the window is short.
-    width: parent ? Math.min(parent.width, 640) : 640
-    x: parent ? (parent.width - width) / 2 : 0
+    // Across the window (so the whole window dims); its content at most 640 wide and centred.
+    width: parent ? parent.width : 640
     height: Math.min(content.implicitHeight + 48, (parent ? parent.height : 700) * 0.9)
     modal: true
     // Popups sit above the frame, outside its colours.
@@ -39,8 +38,11 @@ Drawer {
 
     ScrollView {
         id: scroller
-        anchors.fill: parent
+        width: Math.min(parent.width, 640) - 48
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
         anchors.margins: 24
+        anchors.horizontalCenter: parent.horizontalCenter
         contentWidth: availableWidth
         // Enter applies from anywhere in the sheet.
         Keys.onReturnPressed: sheet.apply()

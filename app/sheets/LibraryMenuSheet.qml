@@ -10,9 +10,8 @@ Drawer {
     objectName: "libraryMenu"
     required property var screenModel
     edge: Qt.BottomEdge
-    // At most 640 wide and centred on wide windows; scrolls when the window is short.
-    width: parent ? Math.min(parent.width, 640) : 640
-    x: parent ? (parent.width - width) / 2 : 0
+    // Across the window (so the whole window dims); its content at most 640 wide and centred.
+    width: parent ? parent.width : 640
     height: Math.min(column.implicitHeight + 24, (parent ? parent.height : 700) * 0.9)
     modal: true
     // Popups sit above the frame, outside its colours.
@@ -56,7 +55,9 @@ Drawer {
 
     Flickable {
         id: scroller
-        anchors.fill: parent
+        width: Math.min(parent.width, 640)
+        height: parent.height
+        anchors.horizontalCenter: parent.horizontalCenter
         contentHeight: column.implicitHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds

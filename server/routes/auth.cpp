@@ -19,14 +19,25 @@ const char* const kWrongLogin = "Wrong e-mail or password.";
 std::string normaliseCode(const std::string& code) {
     std::string out;
     for (char c : code)
-        if (!std::isspace(static_cast<unsigned char>(c))) out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (!std::isspace(static_cast<unsigned char>(c)) && c != '-')
+            out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return out;
 }
 
 bool useRecoveryCode(db::Database& db, int64_t userId, const std::string& code) {
-    if (code.empty()) return false;
-    return db.run("UPDATE recovery_codes SET used_at = ? WHERE user_id = ? AND code_hash = ? AND used_at IS NULL",
-                  {nowStamp(), userId, crypto::tokenDigest(normaliseCode(code))}) == 1;
+    auto normal = normaliseCode(code);
+    if (normal.empty()) return false;
+    // Codes stored before dashes were dropped from the stored form keep theirs.
+    std::string withDashes;
+    for (char c : code)
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            withDashes += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    auto now = nowStamp();
+    for (const auto& form : {normal, withDashes})
+        if (db.run("UPDATE recovery_codes SET used_at = ? WHERE user_id = ? AND code_hash = ? AND used_at IS NULL",
+                   {now, userId, crypto::tokenDigest(form)}) == 1)
+            return true;
+    return false;
 }
 
 json login(Request& req) {

@@ -45,7 +45,10 @@ bool seedDemo(db::Database& db, const DemoOptions& options, DemoAccounts& out) {
         char code[32];
         std::snprintf(code, sizeof code, "RECOVER-%04d", i);
         out.recoveryCodes.push_back(code);
-        db.run("INSERT INTO recovery_codes (user_id, code_hash) VALUES (?, ?)", {tess, crypto::tokenDigest(code)});
+        // Stored in the compared form: capitals, no spaces, no dashes.
+        char stored[32];
+        std::snprintf(stored, sizeof stored, "RECOVER%04d", i);
+        db.run("INSERT INTO recovery_codes (user_id, code_hash) VALUES (?, ?)", {tess, crypto::tokenDigest(stored)});
     }
 
     out.otherHousehold = "Other House";

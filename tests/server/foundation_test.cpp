@@ -151,8 +151,12 @@ TEST_F(Foundation, RecoveryCodesWorkOnce) {
     auto again = attempt("RECOVER-0002");
     EXPECT_EQ(again.status, 401);
     EXPECT_EQ(again.body["needs_code"], true);
-    // Typed in lower case with spaces around it, another code still works.
+    // Typed in lower case with spaces around it, another code still works; so do codes
+    // typed with a space or nothing in place of the dash, each once.
     EXPECT_EQ(attempt("  recover-0003 ").status, 200);
+    EXPECT_EQ(attempt("RECOVER 0004").status, 200);
+    EXPECT_EQ(attempt("recover0005").status, 200);
+    EXPECT_EQ(attempt("RECOVER-0005").status, 401);
 }
 
 // Every route that needs a signed-in user, with its method.
