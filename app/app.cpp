@@ -253,12 +253,19 @@ void KettlewiseApp::setLifecycle(LifecycleState s)
     m_lifecycle = s;
     switch (s) {
     case LifecycleState::Resumed:
-        // App lock onResumed, app log flush, update check and design refresh join here.
-        emit m_state->resumed();
+        // App lock onResumed, app log flush, update check and design refresh join here. They
+        // run when the window comes back (and once at the first show), not each time focus
+        // moves between this window and another: the first show itself passes through
+        // inactive on the way.
+        if (m_wasAway) {
+            m_wasAway = false;
+            emit m_state->resumed();
+        }
         break;
     case LifecycleState::Hidden:
     case LifecycleState::Paused:
         // App lock onPaused and the app log's send-then-save join here.
+        m_wasAway = true;
         emit m_state->paused();
         break;
     case LifecycleState::Inactive:

@@ -138,6 +138,7 @@ private:
     AppState *m_state;
     QPointer<QQuickWindow> m_window;
     LifecycleState m_lifecycle = LifecycleState::Inactive;
+    bool m_wasAway = true; // not shown yet, or hidden since the last resume
 };
 
 namespace kettlewise {

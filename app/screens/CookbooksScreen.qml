@@ -59,7 +59,7 @@ ScreenPage {
         anchors.leftMargin: 16
         anchors.rightMargin: 4
         clip: true
-        visible: bookModel.view === "list"
+        visible: bookModel.view === CookbooksScreenModel.List
         // Cells at most 220 wide with 12 between them; cards are 0.85 as wide as tall.
         readonly property int columns: Math.max(1, Math.ceil((width + 12) / (220 + 12)))
         cellWidth: width / columns
@@ -196,14 +196,14 @@ ScreenPage {
         objectName: "cookbooksLoading"
         anchors.centerIn: parent
         running: visible
-        visible: bookModel.view === "loading"
+        visible: bookModel.view === CookbooksScreenModel.Loading
     }
 
     FailureState {
         objectName: "cookbooksError"
         anchors.centerIn: parent
         width: Math.min(480, parent.width - 32)
-        visible: bookModel.view === "failed"
+        visible: bookModel.view === CookbooksScreenModel.Failed
         text: bookModel.error
         onRetry: App.cookbooks.reload()
     }
@@ -212,7 +212,7 @@ ScreenPage {
         objectName: "cookbooksEmpty"
         anchors.centerIn: parent
         width: Math.min(480, parent.width - 48)
-        visible: bookModel.view === "empty"
+        visible: bookModel.view === CookbooksScreenModel.Empty
         spacing: 8
         Label { Layout.alignment: Qt.AlignHCenter; text: "📖"; font.pixelSize: 56 }
         Label {

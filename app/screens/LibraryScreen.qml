@@ -197,11 +197,11 @@ ScreenPage {
                 spacing: 8
                 model: libModel.chips
                 delegate: Chip {
-                    required property var modelData
+                    required property string label
+                    required property bool selected
                     required property int index
                     objectName: "chip" + index
-                    text: modelData.label
-                    selected: modelData.selected
+                    text: label
                     onClicked: libModel.tapChip(index)
                 }
             }
@@ -333,7 +333,7 @@ ScreenPage {
                 objectName: "libraryLoading"
                 anchors.centerIn: parent
                 running: visible
-                visible: screen.list.loading && screen.list.count === 0
+                visible: libModel.view === LibraryScreenModel.Loading
             }
             BusyIndicator {
                 objectName: "libraryLoadingMore"
@@ -361,7 +361,7 @@ ScreenPage {
                 objectName: "libraryFailure"
                 anchors.centerIn: parent
                 width: Math.min(480, grid.width - 32)
-                visible: screen.list.failed
+                visible: libModel.view === LibraryScreenModel.Failed
                 text: screen.list.error
                 onRetry: screen.list.reload()
             }
@@ -369,7 +369,7 @@ ScreenPage {
             ColumnLayout {
                 objectName: "libraryEmpty"
                 anchors.centerIn: parent
-                visible: !screen.list.loading && !screen.list.failed && screen.list.count === 0
+                visible: libModel.view === LibraryScreenModel.Empty
                 spacing: 8
                 Label { Layout.alignment: Qt.AlignHCenter; text: "🥘"; font.pixelSize: 56 }
                 Label {

@@ -54,19 +54,19 @@ void CookbooksScreenModel::refreshCards()
     emit listChanged();
 }
 
-QString CookbooksScreenModel::view() const
+CookbooksScreenModel::View CookbooksScreenModel::view() const
 {
     if (!m_app)
-        return QStringLiteral("loading");
+        return Loading;
     const CookbookListNotifier *list = m_app->cookbooks();
     // A reload keeps the cards it already shows.
     if (list->count() > 0)
-        return QStringLiteral("list");
+        return List;
     if (list->loading())
-        return QStringLiteral("loading");
+        return Loading;
     if (list->failed())
-        return QStringLiteral("failed");
-    return QStringLiteral("empty");
+        return Failed;
+    return Empty;
 }
 
 QString CookbooksScreenModel::error() const { return m_app ? m_app->cookbooks()->error() : QString(); }

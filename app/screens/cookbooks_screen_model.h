@@ -39,8 +39,7 @@ class CookbooksScreenModel : public PageModel
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(CookbookCardModel *cards READ cards CONSTANT)
-    // "loading", "failed", "empty" or "list".
-    Q_PROPERTY(QString view READ view NOTIFY listChanged)
+    Q_PROPERTY(View view READ view NOTIFY listChanged)
     Q_PROPERTY(QString error READ error NOTIFY listChanged)
     Q_PROPERTY(qint64 menuId READ menuId NOTIFY menuChanged)
     Q_PROPERTY(QString menuName READ menuName NOTIFY menuChanged)
@@ -53,10 +52,14 @@ public:
     static constexpr int nameMax = 80;
     static constexpr int descriptionMax = 500;
 
+    // What the page shows: the first load, its failure, no cookbooks, or the cards.
+    enum View { Loading, Failed, Empty, List };
+    Q_ENUM(View)
+
     explicit CookbooksScreenModel(QObject *parent = nullptr);
 
     CookbookCardModel *cards() { return &m_cards; }
-    QString view() const;
+    View view() const;
     QString error() const;
     qint64 menuId() const { return m_menu.id; }
     QString menuName() const { return m_menu.name; }

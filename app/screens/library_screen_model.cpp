@@ -33,6 +33,7 @@ void LibraryScreenModel::connectHolders()
     };
     connect(m_app->libraryQuery(), &LibraryQueryNotifier::changed, this, followQuery);
     followQuery();
+    connect(this, &LibraryScreenModel::chipsChanged, this, [this] { m_chips.reset(chipList()); });
     connect(m_app->tags(), &TagListNotifier::changed, this, &LibraryScreenModel::chipsChanged);
     connect(m_app->cookbooks(), &CookbookListNotifier::changed, this, &LibraryScreenModel::chipsChanged);
     connect(m_app->hubStrip(), &HubStripNotifier::changed, this, &LibraryScreenModel::textsChanged);
@@ -43,7 +44,55 @@ void LibraryScreenModel::connectHolders()
     emit textsChanged();
 }
 
-QVariantList LibraryScreenModel::chips() const
+QVariant ChipListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const QVariantMap c = m_chips.at(index.row()).toMap();
+    switch (role) {
+    case Qt::DisplayRole:
+    case LabelRole: return c.value(QStringLiteral("label"));
+    case SelectedRole: return c.value(QStringLiteral("selected"));
+    case KindRole: return c.value(QStringLiteral("kind"));
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> ChipListModel::roleNames() const
+{
+    return {{LabelRole, "label"}, {SelectedRole, "selected"}, {KindRole, "kind"}};
+}
+
+void ChipListModel::reset(const QVariantList &chips)
+{
+    // Same chips, other choices: change the rows in place so the row keeps its scroll position.
+    if (chips.size() == m_chips.size()) {
+        m_chips = chips;
+        if (!m_chips.isEmpty())
+            emit dataChanged(index(0), index(int(m_chips.size()) - 1));
+        return;
+    }
+    beginResetModel();
+    m_chips = chips;
+    endResetModel();
+}
+
+LibraryScreenModel::View LibraryScreenModel::view() const
+{
+    if (!m_app)
+        return Loading;
+    const LibraryNotifier *list = m_app->library();
+    // A reload keeps the cards it already shows.
+    if (list->count() > 0)
+        return List;
+    if (list->loading())
+        return Loading;
+    if (list->failed())
+        return Failed;
+    return Empty;
+}
+
+QVariantList LibraryScreenModel::chipList() const
 {
     QVariantList out;
     if (!m_app)
@@ -68,7 +117,7 @@ void LibraryScreenModel::tapChip(int index)
 {
     if (!m_app)
         return;
-    const QVariantList all = chips();
+    const QVariantList all = chipList();
     if (index < 0 || index >= all.size())
         return;
     const QVariantMap c = all.at(index).toMap();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractListModel>
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
@@ -9,13 +10,30 @@
 
 class AppState;
 
+// The chip row: "All", favourites, the cookbooks and the tags, each with whether it is chosen.
+class ChipListModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    enum Role { LabelRole = Qt::UserRole + 1, SelectedRole, KindRole };
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_chips.size()); }
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    void reset(const QVariantList &chips);
+
+private:
+    QVariantList m_chips;
+};
+
 // The library page's own state: the search field's pause, the chips, the texts built from data.
 class LibraryScreenModel : public PageModel
 {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString searchText READ searchText NOTIFY searchTextChanged)
-    Q_PROPERTY(QVariantList chips READ chips NOTIFY chipsChanged)
+    Q_PROPERTY(ChipListModel *chips READ chips CONSTANT)
+    Q_PROPERTY(View view READ view NOTIFY textsChanged)
     Q_PROPERTY(QVariantList sortOptions READ sortOptions CONSTANT)
     Q_PROPERTY(QVariantList courseOptions READ courseOptions CONSTANT)
     Q_PROPERTY(QVariantList cookbookOptions READ cookbookOptions NOTIFY chipsChanged)
@@ -32,10 +50,17 @@ class LibraryScreenModel : public PageModel
 public:
     static constexpr int searchPauseMs = 350;
 
+    // What the page shows below the search: the first load, its failure, no recipes, or cards.
+    enum View { Loading, Failed, Empty, List };
+    Q_ENUM(View)
+
     explicit LibraryScreenModel(QObject *parent = nullptr);
 
     QString searchText() const { return m_searchText; }
-    QVariantList chips() const;
+    ChipListModel *chips() { return &m_chips; }
+    // The chips as records: kind, label, selected, value.
+    QVariantList chipList() const;
+    View view() const;
     QVariantList sortOptions() const;
     QVariantList courseOptions() const;
     QVariantList cookbookOptions() const;
@@ -75,6 +100,7 @@ signals:
 private:
     void connectHolders() override;
 
+    ChipListModel m_chips;
     QString m_searchText;
     QTimer m_searchTimer;
     bool m_refreshing = false;

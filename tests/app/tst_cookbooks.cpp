@@ -174,7 +174,7 @@ private slots:
         CookbooksScreenModel m;
         QAbstractItemModelTester tester(m.cards(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         m.setAppState(s->state.get());
-        QTRY_COMPARE_WITH_TIMEOUT(m.view(), QStringLiteral("list"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m.view(), CookbooksScreenModel::List, 10000);
         auto *cards = m.cards();
         QCOMPARE(cards->rowCount(), 2);
         auto role = [&](int row, int r) { return cards->data(cards->index(row), r); };
@@ -190,7 +190,7 @@ private slots:
         CookbooksScreenModel m;
         m.setAppState(s->state.get());
         QVERIFY(listLoaded(*s->state));
-        QCOMPARE(m.view(), QStringLiteral("empty"));
+        QCOMPARE(m.view(), CookbooksScreenModel::Empty);
     }
 
     void create_data()

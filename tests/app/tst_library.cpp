@@ -250,7 +250,8 @@ private slots:
         page.setAppState(s->state.get());
         QTRY_VERIFY(!s->state->tags()->tags().isEmpty());
         QTRY_VERIFY(!s->state->cookbooks()->cookbooks().isEmpty());
-        const QVariantList chips = page.chips();
+        QAbstractItemModelTester chipTester(page.chips(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QVariantList chips = page.chipList();
         int tagChip = -1;
         for (int i = 0; i < chips.size(); ++i)
             if (chips[i].toMap().value("kind") == QLatin1String("tag")) {
@@ -260,7 +261,7 @@ private slots:
         QVERIFY(tagChip > 0);
         page.tapChip(tagChip);
         QVERIFY(!q->tag().isEmpty());
-        QVERIFY(page.chips().at(tagChip).toMap().value("selected").toBool());
+        QVERIFY(page.chipList().at(tagChip).toMap().value("selected").toBool());
         page.tapChip(tagChip);
         QVERIFY(q->tag().isEmpty());
         page.tapChip(0);

@@ -276,6 +276,25 @@ private slots:
         root.setLifecycle(LifecycleState::Resumed);
         QCOMPARE(resumed.count(), 2);
         QCOMPARE(paused.count(), 2); // hidden and paused each run the pause actions
+
+        // Focus going to another window and back is not coming back: nothing runs again.
+        root.setLifecycle(LifecycleState::Inactive);
+        root.setLifecycle(LifecycleState::Resumed);
+        QCOMPARE(resumed.count(), 2);
+    }
+
+    // The first show passes through inactive while the window manager activates the window;
+    // the resume actions run once.
+    void firstShowResumesOnce()
+    {
+        FakePlatform p;
+        AppState state(p.services(), config);
+        KettlewiseApp root(&state, nullptr);
+        QSignalSpy resumed(&state, &AppState::resumed);
+        root.setLifecycle(LifecycleState::Resumed);
+        root.setLifecycle(LifecycleState::Inactive);
+        root.setLifecycle(LifecycleState::Resumed);
+        QCOMPARE(resumed.count(), 1);
     }
 
     void toasts()
