@@ -23,12 +23,17 @@ Pane {
         focus: true
         sourceComponent: App.router.fullScreen === "/login" ? loginPage
                          : App.router.fullScreen === "" ? shell : lockedPage
-        onLoaded: Qt.callLater(root.focusPage)
+        onLoaded: root.focusPage()
     }
 
+    // Every top-level page says where its keyboard goes (takeFocus); the frame asks it.
     function focusPage() {
-        if (page.item && page.item.takeFocus)
-            page.item.takeFocus()
+        const screen = page.item as ScreenPage
+        const shell = page.item as AppShell
+        if (screen)
+            screen.takeFocus()
+        else if (shell)
+            shell.takeFocus()
         else
             root.forceActiveFocus()
     }
@@ -46,7 +51,7 @@ Pane {
         function onLocationChanged() { root.focusPage() }
     }
     Shortcut {
-        sequences: [StandardKey.Back]
+        sequences: ["Alt+Left", "Back"]
         onActivated: App.router.back()
     }
     // Above every page: it takes only the back button, so other presses reach the pages.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include "routes.h"
 #include "tab_history.h"
 
@@ -13,6 +14,9 @@
 class Router : public QObject
 {
     Q_OBJECT
+    // Named in QML, so pages can type their properties; made in C++ only.
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the state container or its page model")
     Q_PROPERTY(QString location READ location NOTIFY locationChanged)
     Q_PROPERTY(QString fullScreen READ fullScreen NOTIFY locationChanged)
     Q_PROPERTY(int currentTab READ currentTab NOTIFY locationChanged)

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -14,15 +15,23 @@ Item {
     // The keyboard goes to the page on top, or to the current tab's page.
     function takeFocus() {
         if (pages.depth > 0) {
-            if (pages.currentItem)
-                pages.currentItem.takeFocus ? pages.currentItem.takeFocus() : pages.currentItem.forceActiveFocus()
+            shell.focusInto(pages.currentItem)
             return
         }
-        var tab = tabLoaders.itemAt(App.router.currentTab)
-        if (tab)
-            tab.visited = true // built now, so the keyboard has somewhere to go at once
-        if (tab && tab.item)
-            tab.item.takeFocus ? tab.item.takeFocus() : tab.item.forceActiveFocus()
+        const tab = tabLoaders.itemAt(App.router.currentTab)
+        if (!tab)
+            return
+        const loader = tab as Loader
+        loader.active = true // built now, so the keyboard has somewhere to go at once
+        shell.focusInto(loader.item as Item)
+    }
+    // A page says where its keyboard goes (ScreenPage.takeFocus); anything else takes it itself.
+    function focusInto(item) {
+        const screen = item as ScreenPage
+        if (screen)
+            screen.takeFocus()
+        else if (item)
+            item.forceActiveFocus()
     }
 
     // The tab pages; only the current one is shown. Plain anchors rather than a StackLayout,
@@ -40,6 +49,7 @@ Item {
             id: tabLoaders
             model: 5
             Loader {
+                id: tabLoader
                 required property int index
                 property bool visited: false
                 objectName: "tab" + index
@@ -51,16 +61,17 @@ Item {
                 Connections {
                     target: App.router
                     function onLocationChanged() {
-                        if (App.router.currentTab === index)
-                            visited = true
+                        if (App.router.currentTab === tabLoader.index)
+                            tabLoader.visited = true
                     }
                 }
                 source: active ? App.router.tabPageUrl(index) : ""
                 onLoaded: {
-                    if (item.routeName !== undefined && item.routeName === "")
-                        item.routeName = ["/cookbooks", "/plan", "/", "/grocery", "/pantry"][index]
-                    if (App.router.currentTab === index)
-                        Qt.callLater(shell.takeFocus)
+                    const screen = item as ScreenPage
+                    if (screen && screen.routeName === "")
+                        screen.routeName = ["/cookbooks", "/plan", "/", "/grocery", "/pantry"][index]
+                    if (App.router.currentTab === index && pages.depth === 0)
+                        shell.takeFocus()
                 }
             }
         }
@@ -123,7 +134,8 @@ Item {
                                 Image {
                                     anchors.centerIn: parent
                                     source: "qrc:/Kettlewise/assets/" + (item.centre ? "cutlery-white" : item.modelData.icon === "book" && item.current ? "book-filled" : item.modelData.icon) + ".svg"
-                                    sourceSize: Qt.size(48, 48)
+                                    sourceSize.width: 48
+                                    sourceSize.height: 48
                                     width: item.centre ? 26 : 22
                                     height: width
                                     opacity: item.centre ? 1 : (item.current ? 0.95 : 0.6)

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -24,14 +25,14 @@ ScreenPage {
 
     // The desktop's pull to refresh; a failed list also reloads when the tab comes back.
     Shortcut {
-        sequences: [StandardKey.Refresh, "Ctrl+R"]
+        sequences: ["F5", "Ctrl+R"]
         enabled: screen.visible
         onActivated: App.cookbooks.reload()
     }
     onVisibleChanged: if (visible && App.cookbooks.failed) App.cookbooks.reload()
 
     Shortcut {
-        sequences: [StandardKey.New]
+        sequences: ["Ctrl+N"]
         enabled: screen.visible && !newDialog.visible
         onActivated: newDialog.open()
     }
@@ -109,6 +110,8 @@ ScreenPage {
             onPressAndHold: screen.openMenu(cookbookId)
             focusPolicy: Qt.NoFocus
             readonly property bool keyboardCurrent: GridView.isCurrentItem && grid.activeFocus
+            // The cover's loading state, kept here: no ids inside the deferred content item.
+            property int coverStatus: Image.Null
 
             MouseArea {
                 anchors.fill: parent
@@ -139,17 +142,18 @@ ScreenPage {
                             anchors.centerIn: parent
                             text: "📖"
                             font.pixelSize: 40
-                            visible: cover.status !== Image.Ready
+                            visible: card.coverStatus !== Image.Ready
                         }
                     }
                     Image {
-                        id: cover
+                        onStatusChanged: card.coverStatus = status
                         objectName: "cookbookCover"
                         anchors.fill: parent
                         anchors.margins: 1
                         source: width > 0 ? card.coverUrl : ""
                         // Decoded at the size it is shown.
-                        sourceSize: Qt.size(width * Screen.devicePixelRatio, height * Screen.devicePixelRatio)
+                        sourceSize.width: width * Screen.devicePixelRatio
+                        sourceSize.height: height * Screen.devicePixelRatio
                         fillMode: Image.PreserveAspectCrop
                         asynchronous: true
                         visible: status === Image.Ready
@@ -282,7 +286,8 @@ ScreenPage {
                 spacing: 16
                 Image {
                     source: entry.icon.source
-                    sourceSize: Qt.size(44, 44)
+                    sourceSize.width: 44
+                    sourceSize.height: 44
                     Layout.preferredWidth: 22
                     Layout.preferredHeight: 22
                     opacity: 0.75
@@ -393,7 +398,7 @@ ScreenPage {
                 text: "Cancel"
                 flat: true
                 Accessible.name: text
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                onClicked: deleteDialog.reject()
             }
             Button {
                 id: deleteButton
@@ -403,7 +408,7 @@ ScreenPage {
                 flat: true
                 Material.foreground: Material.color(Material.Red)
                 Accessible.name: text
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                onClicked: deleteDialog.accept()
                 Keys.onReturnPressed: deleteDialog.accept()
                 Keys.onEnterPressed: deleteDialog.accept()
             }

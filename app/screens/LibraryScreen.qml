@@ -5,13 +5,18 @@ import QtQuick.Layouts
 import Kettlewise
 
 // The library: the household's recipes as a searchable grid of cards.
+//
+// The grid's header, footer and delegates and the menu and chip delegates read this page's ids
+// from inside their components. Bound component behaviour would let qmllint check that, but on
+// Qt 6.4 it stops this page's components from being created at run time ("Component is not
+// ready"), so those reads are marked for qmllint below instead.
 ScreenPage {
     id: screen
     objectName: "libraryScreen"
     routeName: "/"
 
-    readonly property var query: App.libraryQuery
-    readonly property var list: App.library
+    readonly property LibraryQueryNotifier query: App.libraryQuery
+    readonly property LibraryNotifier list: App.library
 
     LibraryScreenModel {
         id: libModel
@@ -20,12 +25,12 @@ ScreenPage {
     }
 
     Shortcut {
-        sequences: [StandardKey.Refresh, "Ctrl+R"]
+        sequences: ["F5", "Ctrl+R"]
         enabled: screen.visible
         onActivated: libModel.refresh()
     }
     Shortcut {
-        sequence: StandardKey.Find
+        sequence: "Ctrl+F"
         enabled: screen.visible
         onActivated: {
             searchField.forceActiveFocus()
@@ -92,13 +97,14 @@ ScreenPage {
                             w = Math.max(w, itemAt(i).implicitWidth)
                         return w + leftPadding + rightPadding
                     }
+                    // The current sort has the keyboard when the menu opens.
                     onOpened: {
-                        for (var i = 0; i < count; ++i)
-                            if (itemAt(i).current) {
-                                currentIndex = i
-                                itemAt(i).forceActiveFocus()
-                            }
+                        currentIndex = libModel.sortIndex(screen.query.sort)
+                        const item = itemAt(currentIndex)
+                        if (item)
+                            item.forceActiveFocus()
                     }
+                    // qmllint disable unqualified
                     Repeater {
                         model: libModel.sortOptions
                         // A single choice: a radio mark on the current sort, and choosing it again keeps it.
@@ -134,6 +140,7 @@ ScreenPage {
                     }
                 }
             }
+            // qmllint enable unqualified
             IconButton {
                 objectName: "moreAction"
                 icon.source: "qrc:/Kettlewise/assets/more.svg"
@@ -171,7 +178,8 @@ ScreenPage {
                 onCleared: libModel.clearSearch()
                 Image {
                     source: "qrc:/Kettlewise/assets/search.svg"
-                    sourceSize: Qt.size(40, 40)
+                    sourceSize.width: 40
+                    sourceSize.height: 40
                     width: 20; height: 20
                     opacity: 0.6
                     anchors.left: parent.left
@@ -196,6 +204,7 @@ ScreenPage {
                 height: 40
                 spacing: 8
                 model: libModel.chips
+                // qmllint disable unqualified
                 delegate: Chip {
                     required property string label
                     required property bool selected
@@ -204,6 +213,7 @@ ScreenPage {
                     text: label
                     onClicked: libModel.tapChip(index)
                 }
+                // qmllint enable unqualified
             }
 
             RowLayout {
@@ -269,6 +279,7 @@ ScreenPage {
         onOriginYChanged: keepAtStart()
         onContentHeightChanged: keepAtStart()
 
+        // qmllint disable unqualified
         header: Column {
             width: grid.width
             onHeightChanged: grid.keepAtStart()
@@ -402,6 +413,8 @@ ScreenPage {
             }
         }
     }
+
+    // qmllint enable unqualified
 
     RoundButton {
         id: addRecipeButton

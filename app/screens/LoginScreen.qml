@@ -52,7 +52,8 @@ ScreenPage {
                 objectName: "appIcon"
                 Layout.alignment: Qt.AlignHCenter
                 source: "qrc:/Kettlewise/assets/kettlewise.svg"
-                sourceSize: Qt.size(192, 192)
+                sourceSize.width: 192
+                sourceSize.height: 192
                 Layout.preferredWidth: 96
                 Layout.preferredHeight: 96
             }

@@ -15,6 +15,9 @@ class AppState;
 class CookbookCardModel : public QAbstractListModel
 {
     Q_OBJECT
+    // Named in QML, so pages can type their properties; made in C++ only.
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the state container or its page model")
 public:
     enum Role { IdRole = Qt::UserRole + 1, NameRole, CoverRole, LineRole };
     using QAbstractListModel::QAbstractListModel;
@@ -41,7 +44,7 @@ class CookbooksScreenModel : public PageModel
     Q_PROPERTY(CookbookCardModel *cards READ cards CONSTANT)
     Q_PROPERTY(View view READ view NOTIFY listChanged)
     Q_PROPERTY(QString error READ error NOTIFY listChanged)
-    Q_PROPERTY(qint64 menuId READ menuId NOTIFY menuChanged)
+    Q_PROPERTY(double menuId READ menuId NOTIFY menuChanged) // ids travel as numbers in QML
     Q_PROPERTY(QString menuName READ menuName NOTIFY menuChanged)
     Q_PROPERTY(QString menuDescription READ menuDescription NOTIFY menuChanged)
     Q_PROPERTY(QString menuCount READ menuCount NOTIFY menuChanged)

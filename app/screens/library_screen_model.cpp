@@ -161,6 +161,15 @@ QVariantList LibraryScreenModel::cookbookOptions() const
     return out;
 }
 
+int LibraryScreenModel::sortIndex(const QString &key) const
+{
+    const auto &labels = librarySortLabels();
+    for (int i = 0; i < labels.size(); ++i)
+        if (labels[i].first == key)
+            return i;
+    return 0;
+}
+
 int LibraryScreenModel::cookbookIndex(qint64 id) const
 {
     if (!m_app || id <= 0)

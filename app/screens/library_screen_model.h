@@ -14,6 +14,9 @@ class AppState;
 class ChipListModel : public QAbstractListModel
 {
     Q_OBJECT
+    // Named in QML, so pages can type their properties; made in C++ only.
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the state container or its page model")
 public:
     enum Role { LabelRole = Qt::UserRole + 1, SelectedRole, KindRole };
     using QAbstractListModel::QAbstractListModel;
@@ -90,6 +93,8 @@ public:
     Q_INVOKABLE void seeActivity();
     // Index of a cookbook in cookbookOptions (0 is "Any"); "Any" when it is not in the list.
     Q_INVOKABLE int cookbookIndex(qint64 id) const;
+    // Where a sort key stands in sortOptions (0 when unknown).
+    Q_INVOKABLE int sortIndex(const QString &key) const;
 
 signals:
     void searchTextChanged();

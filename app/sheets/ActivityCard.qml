@@ -8,7 +8,7 @@ import Kettlewise
 Pane {
     id: card
     objectName: "activityCard"
-    required property var screenModel
+    required property LibraryScreenModel screenModel
     visible: App.newActivity.count > 0
     padding: 12
     Material.elevation: 1
@@ -18,7 +18,8 @@ Pane {
         spacing: 12
         Image {
             source: "qrc:/Kettlewise/assets/group.svg"
-            sourceSize: Qt.size(56, 56)
+            sourceSize.width: 56
+            sourceSize.height: 56
             Layout.preferredWidth: 28
             Layout.preferredHeight: 28
             opacity: 0.75

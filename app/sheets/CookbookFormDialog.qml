@@ -57,7 +57,7 @@ Dialog {
             text: "Cancel"
             flat: true
             Accessible.name: text
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            onClicked: dialog.reject()
         }
         Button {
             objectName: dialog.objectName + "Accept"
@@ -65,7 +65,7 @@ Dialog {
             text: dialog.acceptText
             flat: true
             Accessible.name: text
-            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            onClicked: dialog.accept()
         }
     }
 }

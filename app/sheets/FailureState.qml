@@ -12,7 +12,8 @@ ColumnLayout {
     Image {
         Layout.alignment: Qt.AlignHCenter
         source: "qrc:/Kettlewise/assets/cloud-off.svg"
-        sourceSize: Qt.size(96, 96)
+        sourceSize.width: 96
+        sourceSize.height: 96
         Layout.preferredWidth: 48
         Layout.preferredHeight: 48
         opacity: 0.6

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -8,7 +9,7 @@ import Kettlewise
 ColumnLayout {
     id: strip
     objectName: "hubStrip"
-    required property var screenModel
+    required property LibraryScreenModel screenModel
     visible: App.hubStrip.showing
     spacing: 6
 
@@ -21,7 +22,8 @@ ColumnLayout {
                 spacing: 6
                 Image {
                     source: "qrc:/Kettlewise/assets/globe.svg"
-                    sourceSize: Qt.size(36, 36)
+                    sourceSize.width: 36
+                    sourceSize.height: 36
                     Layout.preferredWidth: 18
                     Layout.preferredHeight: 18
                     opacity: 0.7
@@ -52,7 +54,10 @@ ColumnLayout {
         spacing: 10
         model: App.hubStrip.showing ? App.hubStrip.cards() : []
         delegate: ItemDelegate {
+            id: entry
             required property var modelData
+            // The picture's loading state, kept here: no ids inside the deferred content item.
+            property int pictureStatus: Image.Null
             width: 132
             height: 150
             padding: 0
@@ -67,27 +72,29 @@ ColumnLayout {
                     color: Material.theme === Material.Dark ? "#313733" : "#efece3"
                     clip: true
                     Image {
-                        id: pic
+                        onStatusChanged: entry.pictureStatus = status
                         anchors.fill: parent
-                        source: width > 0 ? modelData.image : ""
+                        source: width > 0 ? entry.modelData.image : ""
                         // Decoded at the size it is shown, not the photo's own.
-                        sourceSize: Qt.size(width * Screen.devicePixelRatio, height * Screen.devicePixelRatio)
+                        sourceSize.width: width * Screen.devicePixelRatio
+                        sourceSize.height: height * Screen.devicePixelRatio
                         fillMode: Image.PreserveAspectCrop
                         asynchronous: true
                         visible: status === Image.Ready
                     }
                     Image {
                         anchors.centerIn: parent
-                        visible: pic.status !== Image.Ready
+                        visible: entry.pictureStatus !== Image.Ready
                         source: "qrc:/Kettlewise/assets/globe.svg"
-                        sourceSize: Qt.size(56, 56)
+                        sourceSize.width: 56
+                        sourceSize.height: 56
                         width: 28; height: 28
                         opacity: 0.4
                     }
                 }
                 Label {
                     Layout.fillWidth: true
-                    text: modelData.title
+                    text: entry.modelData.title
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
@@ -96,7 +103,7 @@ ColumnLayout {
                 }
                 Label {
                     Layout.fillWidth: true
-                    text: modelData.who
+                    text: entry.modelData.who
                     elide: Text.ElideRight
                     font.pixelSize: 11
                     opacity: 0.65

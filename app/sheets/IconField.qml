@@ -6,7 +6,7 @@ import QtQuick.Controls.Material
 EditField {
     id: field
     property string label
-    property url icon
+    property string icon
     placeholderText: label
     Accessible.name: label
     leftPadding: 40
@@ -15,11 +15,12 @@ EditField {
         source: field.icon
         width: 20
         height: 20
-        sourceSize: Qt.size(40, 40)
+        sourceSize.width: 40
+        sourceSize.height: 40
         anchors.left: parent.left
         anchors.leftMargin: 10
         anchors.verticalCenter: parent.verticalCenter
         opacity: 0.6
-        visible: field.icon.toString() !== ""
+        visible: field.icon !== ""
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -8,7 +9,7 @@ import Kettlewise
 Drawer {
     id: sheet
     objectName: "libraryMenu"
-    required property var screenModel
+    required property LibraryScreenModel screenModel
     edge: Qt.BottomEdge
     // Across the window (so the whole window dims); its content at most 640 wide and centred.
     width: parent ? parent.width : 640

@@ -19,6 +19,8 @@ ItemDelegate {
     // The grid holds the keyboard; the card with it shows the ring.
     focusPolicy: Qt.NoFocus
     property bool keyboardCurrent: false
+    // The picture's loading state, kept here: no ids inside the deferred content item.
+    property int pictureStatus: Image.Null
     Accessible.name: title
     onClicked: opened(recipeId)
 
@@ -44,16 +46,17 @@ ItemDelegate {
                     anchors.centerIn: parent
                     text: "🥘"
                     font.pixelSize: 40
-                    visible: picture.status !== Image.Ready
+                    visible: card.pictureStatus !== Image.Ready
                 }
             }
             Image {
-                id: picture
+                onStatusChanged: card.pictureStatus = status
                 anchors.fill: parent
                 anchors.margins: 1
                 source: width > 0 ? card.imageUrl : ""
                 // Decoded at the size it is shown: a photo at full size costs tens of megabytes.
-                sourceSize: Qt.size(width * Screen.devicePixelRatio, height * Screen.devicePixelRatio)
+                sourceSize.width: width * Screen.devicePixelRatio
+                sourceSize.height: height * Screen.devicePixelRatio
                 fillMode: Image.PreserveAspectCrop
                 asynchronous: true
                 visible: status === Image.Ready
@@ -62,28 +65,29 @@ ItemDelegate {
                 objectName: "favoriteHeart"
                 visible: card.favorite
                 source: "qrc:/Kettlewise/assets/heart.svg"
-                sourceSize: Qt.size(44, 44)
+                sourceSize.width: 44
+                sourceSize.height: 44
                 width: 22; height: 22
                 anchors.top: parent.top
                 anchors.right: parent.right
                 anchors.margins: 10
             }
-            Rectangle {
+            Label {
+                objectName: "cardBadge"
                 visible: card.badge !== ""
                 anchors.left: parent.left
                 anchors.bottom: parent.bottom
                 anchors.margins: 8
-                radius: 8
-                color: "#cc1b1f1d"
-                width: badgeLabel.implicitWidth + 14
-                height: badgeLabel.implicitHeight + 6
-                Label {
-                    id: badgeLabel
-                    objectName: "cardBadge"
-                    anchors.centerIn: parent
-                    text: card.badge
-                    color: "white"
-                    font.pixelSize: 12
+                leftPadding: 7
+                rightPadding: 7
+                topPadding: 3
+                bottomPadding: 3
+                text: card.badge
+                color: "white"
+                font.pixelSize: 12
+                background: Rectangle {
+                    radius: 8
+                    color: "#cc1b1f1d"
                 }
             }
         }

@@ -15,6 +15,9 @@ class AppState;
 class CookbookChoiceModel : public QAbstractListModel
 {
     Q_OBJECT
+    // Named in QML, so pages can type their properties; made in C++ only.
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the state container or its page model")
 public:
     enum Role { IdRole = Qt::UserRole + 1, LabelRole, SubtitleRole, CheckedRole };
     using QAbstractListModel::QAbstractListModel;
@@ -41,7 +44,7 @@ class CookbookPickerModel : public PageModel
     QML_ELEMENT
     Q_PROPERTY(CookbookChoiceModel *rows READ rows CONSTANT)
     Q_PROPERTY(QString recipeTitle READ recipeTitle NOTIFY recipeChanged)
-    Q_PROPERTY(qint64 recipeId READ recipeId NOTIFY recipeChanged)
+    Q_PROPERTY(double recipeId READ recipeId NOTIFY recipeChanged) // ids travel as numbers in QML
     // "loading", "failed", "empty" or "list".
     Q_PROPERTY(QString listView READ listView NOTIFY listChanged)
     Q_PROPERTY(QString listError READ listError NOTIFY listChanged)

@@ -11,7 +11,7 @@ void FiltersDraft::reset()
     m_maxMin = q.maxMin;
     m_course = q.course.value_or(QString());
     m_minRating = q.minRating;
-    m_cookbookId = q.collectionId.value_or(0);
+    m_cookbookId = double(q.collectionId.value_or(0));
     m_pantry = q.pantry;
     emit changed();
 }
@@ -19,7 +19,7 @@ void FiltersDraft::reset()
 void FiltersDraft::apply()
 {
     if (m_app)
-        m_app->libraryQuery()->applyFilters(m_ingredients, m_maxMin, m_pantry, m_cookbookId, m_minRating, m_course);
+        m_app->libraryQuery()->applyFilters(m_ingredients, m_maxMin, m_pantry, qint64(m_cookbookId), m_minRating, m_course);
 }
 
 void FiltersDraft::clear()

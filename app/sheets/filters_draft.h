@@ -14,7 +14,7 @@ class FiltersDraft : public PageModel
     Q_PROPERTY(int maxMin MEMBER m_maxMin NOTIFY changed)
     Q_PROPERTY(QString course MEMBER m_course NOTIFY changed)
     Q_PROPERTY(double minRating MEMBER m_minRating NOTIFY changed)
-    Q_PROPERTY(qint64 cookbookId MEMBER m_cookbookId NOTIFY changed)
+    Q_PROPERTY(double cookbookId MEMBER m_cookbookId NOTIFY changed)
     Q_PROPERTY(bool pantry MEMBER m_pantry NOTIFY changed)
 
 public:
@@ -33,6 +33,6 @@ private:
     int m_maxMin = 0;
     QString m_course;
     double m_minRating = 0;
-    qint64 m_cookbookId = 0;
+    double m_cookbookId = 0; // an id, as QML numbers are
     bool m_pantry = false;
 };

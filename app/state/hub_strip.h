@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include "client_source.h"
 #include "core/platform.h"
 #include "load.h"
@@ -13,6 +14,9 @@
 class HubStripNotifier : public QObject
 {
     Q_OBJECT
+    // Named in QML, so pages can type their properties; made in C++ only.
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the state container or its page model")
     Q_PROPERTY(bool hidden READ hidden NOTIFY changed)
     Q_PROPERTY(int feedNew READ feedNew NOTIFY changed)
     Q_PROPERTY(int count READ count NOTIFY changed)

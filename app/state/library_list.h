@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include "client_source.h"
 #include "library_query.h"
 #include "load.h"
@@ -12,6 +13,9 @@
 class RecipeCardModel : public QAbstractListModel
 {
     Q_OBJECT
+    // Named in QML, so pages can type their properties; made in C++ only.
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the state container or its page model")
 public:
     enum Role { IdRole = Qt::UserRole + 1, TitleRole, ImageRole, FavoriteRole, BadgeRole, FactsRole };
     using QAbstractListModel::QAbstractListModel;
@@ -36,6 +40,9 @@ private:
 class LibraryNotifier : public QObject
 {
     Q_OBJECT
+    // Named in QML, so pages can type their properties; made in C++ only.
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the state container or its page model")
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY changed)
     Q_PROPERTY(bool failed READ failed NOTIFY changed)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include "api/recipe_api.h"
 #include "models/household.h"
 #include "models/recipe.h"
@@ -46,6 +47,9 @@ QString activityCardSubtitle(const ActivityEvent &first);
 class LibraryQueryNotifier : public QObject
 {
     Q_OBJECT
+    // Named in QML, so pages can type their properties; made in C++ only.
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the state container or its page model")
     Q_PROPERTY(QString q READ q NOTIFY changed)
     Q_PROPERTY(QString tag READ tag NOTIFY changed)
     Q_PROPERTY(bool favorite READ favorite NOTIFY changed)

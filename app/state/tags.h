@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include "client_source.h"
 #include "load.h"
 #include "models/recipe.h"
@@ -10,6 +11,9 @@
 class TagListNotifier : public QObject
 {
     Q_OBJECT
+    // Named in QML, so pages can type their properties; made in C++ only.
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the state container or its page model")
 public:
     TagListNotifier(ClientSource *client, QObject *parent = nullptr);
     const QList<TagCount> &tags() const { return m_state.value; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -10,6 +11,9 @@
 class ToastController : public QObject
 {
     Q_OBJECT
+    // Named in QML, so pages can type their properties; made in C++ only.
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the state container or its page model")
     Q_PROPERTY(bool visible READ visible NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)
     Q_PROPERTY(QString actionLabel READ actionLabel NOTIFY changed)
