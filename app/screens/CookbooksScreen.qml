@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -6,6 +5,10 @@ import QtQuick.Layouts
 import Kettlewise
 
 // The Cookbooks tab: the household's cookbooks as a grid; a tap opens one in the library.
+//
+// The grid's header, footer and delegate and the menu's entries read this page's ids from
+// inside their components; Bound component behaviour, which would let qmllint check them, stops
+// the grid's components from being created on Qt 6.4, so those reads are marked instead.
 ScreenPage {
     id: screen
     objectName: "cookbooksScreen"
@@ -70,6 +73,7 @@ ScreenPage {
         keyNavigationEnabled: true
         focus: true
         activeFocusOnTab: true
+        onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
         ScrollBar.vertical: ScrollBar {}
         // The card with the keyboard opens with Enter or Space; its menu with the Menu key or Shift+F10.
         Keys.onPressed: (event) => {
@@ -83,6 +87,7 @@ ScreenPage {
                 event.accepted = true
             }
         }
+        // qmllint disable unqualified
         header: Item { width: grid.width; height: 4 }
         footer: Item { width: grid.width; height: 96 }
 
@@ -194,6 +199,7 @@ ScreenPage {
                 }
             }
         }
+        // qmllint enable unqualified
     }
 
     BusyIndicator {
@@ -258,7 +264,8 @@ ScreenPage {
         objectName: "cookbookMenu"
         edge: Qt.BottomEdge
         width: screen.width
-        height: menuColumn.implicitHeight + 24
+        // Scrolls when the window is too short for it.
+        height: Math.min(menuColumn.implicitHeight + 24, screen.height * 0.9)
         modal: true
         // Popups sit above the frame, outside its colours.
         Material.theme: App.systemDark ? Material.Dark : Material.Light
@@ -272,6 +279,7 @@ ScreenPage {
                 bookModel.menuChosen(key)
         }
 
+        // qmllint disable unqualified
         component Entry: ItemDelegate {
             id: entry
             property string key
@@ -282,6 +290,11 @@ ScreenPage {
             Keys.onShortcutOverride: (event) => event.accepted = (event.key === Qt.Key_Escape)
             Accessible.description: subtitle
             onClicked: { menuSheet.chosen = key; menuSheet.close() }
+            // qmllint enable unqualified
+            Keys.onReturnPressed: entry.clicked()
+            Keys.onEnterPressed: entry.clicked()
+            Keys.onDownPressed: entry.nextItemInFocusChain(true).forceActiveFocus()
+            Keys.onUpPressed: entry.nextItemInFocusChain(false).forceActiveFocus()
             contentItem: RowLayout {
                 spacing: 16
                 Image {
@@ -307,9 +320,16 @@ ScreenPage {
             }
         }
 
+        Flickable {
+            anchors.fill: parent
+            contentHeight: menuColumn.implicitHeight
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
         ColumnLayout {
             id: menuColumn
-            width: parent.width
+            width: Math.min(parent.width, 640)
+            x: (parent.width - width) / 2
             spacing: 0
             ColumnLayout {
                 Layout.margins: 20
@@ -339,6 +359,7 @@ ScreenPage {
                 icon.source: "qrc:/Kettlewise/assets/bin.svg"
                 key: "delete"
             }
+        }
         }
     }
 

@@ -10,6 +10,7 @@ Drawer {
     id: sheet
     objectName: "cookbookPicker"
     edge: Qt.BottomEdge
+    // Across the window (so the whole window dims); its content at most 640 wide and centred.
     width: parent ? parent.width : 800
     height: Math.min(content.implicitHeight + 48, (parent ? parent.height : 700) * 0.9)
     modal: true
@@ -33,8 +34,12 @@ Drawer {
     }
 
     ScrollView {
-        anchors.fill: parent
+        id: scroller
+        width: Math.min(parent.width, 640) - 48
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
         anchors.margins: 24
+        anchors.horizontalCenter: parent.horizontalCenter
         contentWidth: availableWidth
 
         ColumnLayout {
@@ -58,20 +63,19 @@ Drawer {
             BusyIndicator {
                 objectName: "pickerLoading"
                 Layout.alignment: Qt.AlignHCenter
-                visible: picker.listView === "loading"
+                visible: picker.listView === CookbookPickerModel.Loading
                 running: visible
             }
-            Label {
+            FailureState {
                 objectName: "pickerListError"
                 Layout.fillWidth: true
-                visible: picker.listView === "failed"
+                visible: picker.listView === CookbookPickerModel.Failed
                 text: picker.listError
-                color: Material.color(Material.Red)
-                wrapMode: Text.Wrap
+                onRetry: App.cookbooks.reload()
             }
             Label {
                 objectName: "pickerEmpty"
-                visible: picker.listView === "empty"
+                visible: picker.listView === CookbookPickerModel.Empty
                 text: "No cookbooks yet — make one below."
                 opacity: 0.7
             }
@@ -132,13 +136,10 @@ Drawer {
                 }
             }
 
-            Label {
+            ErrorLine {
                 objectName: "pickerError"
                 Layout.fillWidth: true
-                visible: picker.error !== ""
                 text: picker.error
-                color: Material.color(Material.Red)
-                wrapMode: Text.Wrap
             }
 
             Button {

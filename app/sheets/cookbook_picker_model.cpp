@@ -67,18 +67,18 @@ void CookbookPickerModel::refreshRows()
     emit listChanged();
 }
 
-QString CookbookPickerModel::listView() const
+CookbookPickerModel::View CookbookPickerModel::listView() const
 {
     if (!m_app)
-        return QStringLiteral("loading");
+        return Loading;
     const CookbookListNotifier *list = m_app->cookbooks();
     if (list->count() > 0)
-        return QStringLiteral("list");
+        return List;
     if (list->loading())
-        return QStringLiteral("loading");
+        return Loading;
     if (list->failed())
-        return QStringLiteral("failed");
-    return QStringLiteral("empty");
+        return Failed;
+    return Empty;
 }
 
 QString CookbookPickerModel::listError() const { return m_app ? m_app->cookbooks()->error() : QString(); }

@@ -46,19 +46,23 @@ class CookbookPickerModel : public PageModel
     Q_PROPERTY(QString recipeTitle READ recipeTitle NOTIFY recipeChanged)
     Q_PROPERTY(double recipeId READ recipeId NOTIFY recipeChanged) // ids travel as numbers in QML
     // "loading", "failed", "empty" or "list".
-    Q_PROPERTY(QString listView READ listView NOTIFY listChanged)
+    Q_PROPERTY(View listView READ listView NOTIFY listChanged)
     Q_PROPERTY(QString listError READ listError NOTIFY listChanged)
     Q_PROPERTY(QString newName READ newName WRITE setNewName NOTIFY newNameChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
 
 public:
+    // What the list part shows: the first load, its failure, no cookbooks, or the rows.
+    enum View { Loading, Failed, Empty, List };
+    Q_ENUM(View)
+
     explicit CookbookPickerModel(QObject *parent = nullptr);
 
     CookbookChoiceModel *rows() { return &m_rows; }
     QString recipeTitle() const { return m_recipe ? m_recipe->title : QString(); }
     qint64 recipeId() const { return m_recipe ? m_recipe->id.value_or(0) : 0; }
-    QString listView() const;
+    View listView() const;
     QString listError() const;
     // Sorted, so that what is sent does not depend on hashing.
     QList<qint64> chosenIds() const;

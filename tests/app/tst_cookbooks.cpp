@@ -3,6 +3,7 @@
 #include "app.h"
 #include "fake_platform.h"
 #include "qml_test_util.h"
+#include "scripted_peer.h"
 #include "screens/cookbooks_screen_model.h"
 #include "screens/library_screen_model.h"
 #include "sheets/cookbook_labels.h"
@@ -569,6 +570,16 @@ private slots:
         QTRY_VERIFY(popupClosed("editCookbookDialog"));
         QCOMPARE(s->state->router()->currentTab(), 0);
 
+        // The keyboard: Tab to the grid, the menu of the card with the ring by Shift+F10.
+        QQuickItem *grid = find(QStringLiteral("cookbookGrid"));
+        grid->forceActiveFocus();
+        QTRY_VERIFY(grid->hasActiveFocus());
+        QTest::keyClick(&view, Qt::Key_F10, Qt::ShiftModifier);
+        QTRY_VERIFY(popupOpen("cookbookMenu"));
+        QTest::keyClick(&view, Qt::Key_Escape);
+        QTRY_VERIFY(popupClosed("cookbookMenu"));
+        QCOMPARE(s->state->router()->currentTab(), 0);
+
         // Right-click opens the same menu; delete asks first with "Cancel" holding the keyboard,
         // so a stray Enter deletes nothing; Tab to "Delete" and Enter confirms.
         auto *picnics = find(QStringLiteral("cookbookCard0"));
@@ -595,6 +606,59 @@ private slots:
         click(QStringLiteral("cookbookCard0"));
         QTRY_COMPARE(s->state->router()->currentTab(), 2);
         QCOMPARE(s->state->libraryQuery()->collectionId(), s->bookId(baking));
+
+        const QStringList warnings = takeQmlWarnings();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+        AppState::setInstance(nullptr);
+    }
+
+    // An outage: the failure offers Retry, and F5 or coming back to the tab reloads.
+    void failureOffersRetryAndF5Reloads()
+    {
+        ScriptedPeer peer;
+        QVERIFY(peer.listen());
+        int asked = 0;
+        bool serverUp = false;
+        peer.setHandler([&](const ScriptedPeer::Request &req) {
+            if (!req.target.contains("r=collections"))
+                return ScriptedPeer::Reply{200, "application/json", "{}", false};
+            ++asked;
+            if (!serverUp)
+                return ScriptedPeer::Reply{500, "text/html", "<h1>down</h1>", false};
+            return ScriptedPeer::Reply{200, "application/json", R"({"collections":[{"id":1,"name":"Back again","count":2}]})", false};
+        });
+        FakePlatform platform;
+        AppState state(platform.services());
+        waitTask(state.restore());
+        waitTask(state.session()->signIn(peer.url(), QStringLiteral("t"), std::nullopt));
+        AppState::setInstance(&state);
+        QQuickView view;
+        QVERIFY(showAppFrame(view, QSize(900, 650)));
+        auto *root = view.contentItem();
+        auto find = [&](const QString &name) { return findShown(root, name); };
+        state.router()->selectTab(0);
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("cookbooksError")), 10000);
+        QCOMPARE(findByName(find(QStringLiteral("cookbooksError")), QStringLiteral("failureText"))->property("text").toString(),
+                 QStringLiteral("Server error (HTTP 500)."));
+        const int before = asked;
+        clickItem(&view, find(QStringLiteral("retryButton")));
+        QTRY_VERIFY(asked > before);
+        QTRY_VERIFY(find(QStringLiteral("cookbooksError")));
+
+        // F5 on this tab reloads; the server is back, the card shows.
+        serverUp = true;
+        QTest::keyClick(&view, Qt::Key_F5);
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("cookbookCard0")), 10000);
+        QVERIFY(!find(QStringLiteral("cookbooksError")));
+
+        // Down again; leaving the tab and coming back reloads a failed list.
+        serverUp = false;
+        state.cookbooks()->reload();
+        QTRY_VERIFY(find(QStringLiteral("cookbooksError")));
+        serverUp = true;
+        state.router()->selectTab(2);
+        state.router()->selectTab(0);
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("cookbookCard0")), 10000);
 
         const QStringList warnings = takeQmlWarnings();
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
