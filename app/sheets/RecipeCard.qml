@@ -50,6 +50,7 @@ ItemDelegate {
                 }
             }
             Image {
+                objectName: "cardPicture"
                 onStatusChanged: card.pictureStatus = status
                 anchors.fill: parent
                 anchors.margins: 1

@@ -1,3 +1,6 @@
+#include <QDateTime>
+#include <QImage>
+#include <QBuffer>
 #include <QUrl>
 #include <QWheelEvent>
 #include <QAccessible>
@@ -635,6 +638,47 @@ private slots:
 
         const QStringList warnings = takeQmlWarnings();
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+        AppState::setInstance(nullptr);
+    }
+
+    // A photo is decoded at the size its card shows, not at its own 1600 × 1200.
+    void picturesAreDecodedAtTheirShownSize()
+    {
+        QImage photo(1600, 1200, QImage::Format_RGB32);
+        photo.fill(QColor(200, 120, 40));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        photo.save(&buffer, "PNG");
+        ScriptedPeer pictures;
+        QVERIFY(pictures.listen());
+        pictures.setHandler([&](const ScriptedPeer::Request &) { return ScriptedPeer::Reply{200, "image/png", png, false}; });
+
+        auto s = signedIn(server.url(), QString::fromLatin1(TestServer::otherHouseEmail));
+        Recipe r;
+        r.title = QStringLiteral("Pictured Pie");
+        r.imageUrl = pictures.url() + QStringLiteral("/pie-%1.png").arg(QDateTime::currentMSecsSinceEpoch());
+        const auto saved = waitTask(api::saveRecipe(s->state->apiClient(), r));
+        s->state->invalidateLibrary();
+        AppState::setInstance(s->state.get());
+        QQuickView view;
+        QVERIFY(showAppFrame(view, QSize(1000, 700)));
+        QTRY_VERIFY(findByName(view.rootObject(), QStringLiteral("libraryScreen")));
+        QVERIFY(waitLoaded(s->state->library()));
+        QQuickItem *picture = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((picture = [&]() -> QQuickItem * {
+                                     for (QQuickItem *p : visibleItemsNamed(view.rootObject(), QStringLiteral("cardPicture")))
+                                         if (p->property("status").toInt() == 1) // Image.Ready
+                                             return p;
+                                     return nullptr;
+                                 }()) != nullptr, 10000);
+        // Scaled to cover the box (the crop keeps the photo's shape), never beyond it.
+        const double dpr = view.devicePixelRatio();
+        const double scale = std::max(picture->width() * dpr / 1600.0, picture->height() * dpr / 1200.0);
+        QVERIFY2(picture->implicitWidth() <= std::ceil(1600 * scale) + 1 && picture->implicitHeight() <= std::ceil(1200 * scale) + 1,
+                 qPrintable(QStringLiteral("decoded %1×%2 for %3×%4").arg(picture->implicitWidth()).arg(picture->implicitHeight())
+                                .arg(picture->width()).arg(picture->height())));
+        waitTask(api::deleteRecipe(s->state->apiClient(), *saved.recipe.id));
         AppState::setInstance(nullptr);
     }
 

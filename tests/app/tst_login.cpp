@@ -2,6 +2,7 @@
 #include "app.h"
 #include "fake_platform.h"
 #include "qml_test_util.h"
+#include "scripted_peer.h"
 #include "screens/login_screen_model.h"
 #include "test_server.h"
 
@@ -160,6 +161,27 @@ private slots:
         f->model->setProperty("serverUrl", QStringLiteral("kitchen.local/"));
         f->model->openRegister();
         QCOMPARE(f->platform.urls->opened.value(0), QUrl(QStringLiteral("http://kitchen.local/register.php")));
+        QVERIFY(f->model->errorText().isEmpty());
+
+        // No browser: the page says so, with the address to copy.
+        f->platform.urls->noBrowser = true;
+        f->model->openRegister();
+        QCOMPARE(f->model->errorText(), QStringLiteral("No browser could be opened for http://kitchen.local/register.php."));
+    }
+
+    // A sign-in answer without a token is a failure the user sees, not a silent nothing.
+    void answerWithoutTokenIsRefused()
+    {
+        ScriptedPeer peer;
+        QVERIFY(peer.listen());
+        peer.push({200, "application/json", R"({"user":{"id":1,"email":"a@b"}})", false});
+        auto f = fixture(peer.url());
+        f->model->setProperty("email", QStringLiteral("a@b"));
+        f->model->setProperty("password", QStringLiteral("pw"));
+        f->model->submit();
+        QTRY_VERIFY(!f->model->busy());
+        QCOMPARE(f->model->errorText(), QStringLiteral("The server did not sign you in."));
+        QVERIFY(!f->state->session()->isLoggedIn());
     }
 
     // The page itself: what a person sees, Enter-key behaviour and the switch to the signed-in page.

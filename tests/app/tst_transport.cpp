@@ -183,6 +183,26 @@ private slots:
         QVERIFY2(t.elapsed() < 5000, "the connect clock must run while a connection is being made");
     }
 
+    // "app_design" missing or null means the site's own design; a value of its own wins.
+    void siteDesignFallsBack_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("appDesign");
+        QTest::newRow("null") << QByteArray(R"({"design":"harvest","app_design":null})") << "harvest";
+        QTest::newRow("missing") << QByteArray(R"({"design":"harvest"})") << "harvest";
+        QTest::newRow("its own") << QByteArray(R"({"design":"harvest","app_design":"slate"})") << "slate";
+    }
+    void siteDesignFallsBack()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, appDesign);
+        ScriptedPeer peer;
+        QVERIFY(peer.listen());
+        peer.push({200, "application/json", body, false});
+        const api::SiteInfo site = waitTask(api::site(ApiClient::create(peer.url())));
+        QCOMPARE(site.appDesign.value_or(QStringLiteral("<none>")), appDesign);
+    }
+
     void framingOfACall()
     {
         ScriptedPeer peer;
