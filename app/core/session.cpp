@@ -72,10 +72,15 @@ QCoro::Task<void> SessionNotifier::restore()
         // The old server's token and user mean nothing to the new one, and must not travel there.
         retired = true;
         url = m_config.defaultServerUrl;
-        m_prefs->setValue(keyServerUrl, url);
         m_prefs->remove(keyToken);
         m_prefs->remove(keyUser);
-        co_await m_secrets->remove(keyToken);
+        try {
+            co_await m_secrets->remove(keyToken);
+            // Only once the token is gone: otherwise the next start would send it to the new address.
+            m_prefs->setValue(keyServerUrl, url);
+        } catch (const std::exception &e) {
+            qWarning("The retired server's sign-in could not be removed (%s); trying again at the next start.", e.what());
+        }
     }
 
     std::optional<QString> token = retired ? std::nullopt : co_await m_secrets->read(keyToken);

@@ -34,8 +34,7 @@ Item {
             item.forceActiveFocus()
     }
 
-    // The tab pages; only the current one is shown. Plain anchors rather than a StackLayout,
-    // which in Qt 6.4 leaves a page loaded later at its implicit size.
+    // The tab pages; only the current one is shown, each filling the area above the bar.
     Item {
         id: tabs
         anchors.left: parent.left

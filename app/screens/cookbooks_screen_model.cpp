@@ -58,15 +58,8 @@ CookbooksScreenModel::View CookbooksScreenModel::view() const
 {
     if (!m_app)
         return Loading;
-    const CookbookListNotifier *list = m_app->cookbooks();
-    // A reload keeps the cards it already shows.
-    if (list->count() > 0)
-        return List;
-    if (list->loading())
-        return Loading;
-    if (list->failed())
-        return Failed;
-    return Empty;
+    const auto *list = m_app->cookbooks();
+    return pageView<View>(list->count() > 0, list->loading(), list->failed());
 }
 
 QString CookbooksScreenModel::error() const { return m_app ? m_app->cookbooks()->error() : QString(); }

@@ -81,15 +81,8 @@ LibraryScreenModel::View LibraryScreenModel::view() const
 {
     if (!m_app)
         return Loading;
-    const LibraryNotifier *list = m_app->library();
-    // A reload keeps the cards it already shows.
-    if (list->count() > 0)
-        return List;
-    if (list->loading())
-        return Loading;
-    if (list->failed())
-        return Failed;
-    return Empty;
+    const auto *list = m_app->library();
+    return pageView<View>(list->count() > 0, list->loading(), list->failed());
 }
 
 QVariantList LibraryScreenModel::chipList() const

@@ -7,6 +7,20 @@
 
 class AppState;
 
+// What a page that loads a list shows, from its holder's state (the model's own View enum with
+// Loading, Failed, Empty and List). A reload keeps what is already shown.
+template<typename View>
+View pageView(bool hasItems, bool loading, bool failed)
+{
+    if (hasItems)
+        return View::List;
+    if (loading)
+        return View::Loading;
+    if (failed)
+        return View::Failed;
+    return View::Empty;
+}
+
 // The base of every page's C++ model: it takes the state container from QML and wires itself
 // to the holders once, as soon as it has one.
 class PageModel : public QObject, public QQmlParserStatus

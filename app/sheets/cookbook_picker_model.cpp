@@ -71,14 +71,8 @@ CookbookPickerModel::View CookbookPickerModel::listView() const
 {
     if (!m_app)
         return Loading;
-    const CookbookListNotifier *list = m_app->cookbooks();
-    if (list->count() > 0)
-        return List;
-    if (list->loading())
-        return Loading;
-    if (list->failed())
-        return Failed;
-    return Empty;
+    const auto *list = m_app->cookbooks();
+    return pageView<View>(list->count() > 0, list->loading(), list->failed());
 }
 
 QString CookbookPickerModel::listError() const { return m_app ? m_app->cookbooks()->error() : QString(); }

@@ -119,6 +119,21 @@ private slots:
         }
     }
 
+    // When the old token cannot be removed, the stored address stays the retired one, so the
+    // token is never read for the new address; this run starts signed out on the default.
+    void retiredAddressWithAStuckToken()
+    {
+        FakePlatform p;
+        p.prefs->values.insert(QStringLiteral("serverUrl"), QStringLiteral("http://192.0.2.10:8080"));
+        p.secrets->values.insert(QStringLiteral("token"), QStringLiteral("lan-token"));
+        p.secrets->failRemoves = true;
+        auto n = notifier(p);
+        waitTask(n->restore());
+        QCOMPARE(n->state().serverUrl, config.defaultServerUrl);
+        QVERIFY(!n->isLoggedIn());
+        QCOMPARE(p.prefs->values.value(QStringLiteral("serverUrl")).toString(), QStringLiteral("http://192.0.2.10:8080"));
+    }
+
     // A storage that refuses to forget the token leaves the user signed in, not half out.
     void failedTokenRemovalDoesNotSignOut()
     {
