@@ -141,6 +141,9 @@ int main(int argc, char** argv) {
 
     httplib::Server server;
     server.set_payload_max_length(16 * 1024 * 1024);
+    // Headers and body go out in separate writes: without this a kept-alive connection waits
+    // for the client's delayed ACK on every answer (about 40 ms).
+    server.set_tcp_nodelay(true);
     auto handle = [&](const httplib::Request& req, httplib::Response& res) {
         kw::Router::Answer answer;
         if (req.path == "/api/index.php" || req.path == "/api/index.php/")

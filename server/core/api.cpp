@@ -7,6 +7,8 @@
 #include <iostream>
 
 #include "core/clock.h"
+
+#include <algorithm>
 #include "core/crypto.h"
 #include "db/database.h"
 
@@ -19,7 +21,6 @@ json userJson(const User& u) {
 
 namespace {
 
-struct TooDeep {};
 
 std::vector<std::string> splitRoute(const std::string& route) {
     std::vector<std::string> parts;
@@ -85,19 +86,35 @@ std::string bearerToken(const httplib::Request& http) {
 
 }  // namespace
 
+namespace {
+
+// The deepest nesting of arrays and objects in a JSON text, in one pass (strings skipped). A parse
+// callback that checks the depth costs time for every value and made big bodies quadratic.
+int nestingDepth(const std::string& text) {
+    int depth = 0, deepest = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') inString = true;
+        else if (c == '[' || c == '{') deepest = std::max(deepest, ++depth);
+        else if (c == ']' || c == '}') --depth;
+    }
+    return deepest;
+}
+
+}  // namespace
+
 std::optional<json> parseJson(const std::string& text) {
     constexpr int kMaxDepth = 64;
-    json::parser_callback_t cb = [](int depth, json::parse_event_t, json&) {
-        if (depth > kMaxDepth) throw TooDeep{};
-        return true;
-    };
-    try {
-        auto j = json::parse(text, cb, false);
-        if (j.is_discarded()) return std::nullopt;
-        return j;
-    } catch (const TooDeep&) {
-        return std::nullopt;
-    }
+    if (nestingDepth(text) > kMaxDepth) return std::nullopt;
+    auto j = json::parse(text, nullptr, false);
+    if (j.is_discarded()) return std::nullopt;
+    return j;
 }
 
 const json& Request::body() {

@@ -172,6 +172,8 @@ json listRecipes(Request& req) {
     if (page < 1) badRequest("\"page\" starts at 1.");
     if (perPage < 1) badRequest("\"per_page\" must be at least 1.");
     perPage = std::min<int64_t>(perPage, 500);
+    // Beyond any list a household can have: an empty page, not an overflow back to page 1.
+    page = std::min<int64_t>(page, int64_t(1) << 40);
 
     std::vector<int64_t> ids;
     auto st = req.db.prepare(sql);
