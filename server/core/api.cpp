@@ -55,7 +55,7 @@ std::string printable(const std::string& s) {
 std::optional<User> userForToken(db::Database& db, const std::string& token) {
     if (token.empty()) return std::nullopt;
     auto st = db.prepare(
-        "SELECT u.id, u.household_id, u.email, u.name, u.is_admin, t.id FROM auth_tokens t "
+        "SELECT u.id, u.household_id, u.email, u.name, u.is_admin, t.id, t.last_used_at FROM auth_tokens t "
         "JOIN users u ON u.id = t.user_id WHERE t.token_hash = ?");
     st.bind(1, crypto::tokenDigest(token));
     if (!st.step()) return std::nullopt;
@@ -67,7 +67,11 @@ std::optional<User> userForToken(db::Database& db, const std::string& token) {
     if (u.name && u.name->empty()) u.name.reset();
     u.isAdmin = st.i64(4) != 0;
     u.tokenId = st.i64(5);
-    db.run("UPDATE auth_tokens SET last_used_at = ? WHERE id = ?", {nowStamp(), u.tokenId});
+    // A read must not cost a write (and its fsync) each time: the stamp moves at most once a minute.
+    auto now = nowStamp();
+    auto last = st.optText(6);
+    if (!last || last->substr(0, 16) != now.substr(0, 16))
+        db.run("UPDATE auth_tokens SET last_used_at = ? WHERE id = ?", {now, u.tokenId});
     return u;
 }
 

@@ -21,6 +21,8 @@ json logSend(Request& req) {
     const auto& body = req.body();
     auto entries = body.find("entries");
     if (entries == body.end() || !entries->is_array()) badRequest("\"entries\" must be a list.");
+    // The program sends at most 300 records at a time; a bigger batch is not one of its.
+    if (entries->size() > 1000) badRequest("At most 1000 log entries can be sent at once.");
     auto source = clip(trim(readText(body, "source").value_or("app")), 20);
     if (source.empty()) source = "app";
     auto version = clip(readText(body, "version").value_or(""), 80);
@@ -35,8 +37,10 @@ json logSend(Request& req) {
     for (const auto& e : *entries) {
         if (!e.is_object()) continue;
         std::optional<std::string> details;
-        if (auto d = e.find("details"); d != e.end() && d->is_object())
+        if (auto d = e.find("details"); d != e.end() && d->is_object()) {
             details = d->dump(-1, ' ', false, json::error_handler_t::replace);
+            if (details->size() > 20000) badRequest("A log entry's details can be at most 20000 characters long.");
+        }
         st.reset();
         st.bindAll({nowStamp(), db::opt(readOptText(e, "ts")), levelOf(e), source,
                     clip(readText(e, "tag").value_or(""), 40), clip(readText(e, "message").value_or(""), 2000),

@@ -253,11 +253,21 @@ std::optional<int64_t> totalOf(std::optional<int64_t> total, std::optional<int64
     return std::nullopt;
 }
 
+// The texts of a recipe within their caps (title and notes; everything else is clipped where
+// it is stored), or a 400 that says which.
+void checkTextCaps(const json& r) {
+    if (readText(r, "title").value_or("").size() > recipes::kMaxTitleLength)
+        badRequest("A title can be at most 300 characters long.");
+    if (readText(r, "notes").value_or("").size() > recipes::kMaxNotesLength)
+        badRequest("Notes can be at most 20000 characters long.");
+}
+
 json saveRecipe(Request& req) {
     const auto& body = req.body();
     auto it = body.find("recipe");
     if (it == body.end() || !it->is_object()) badRequest("\"recipe\" must be a recipe object.");
     const json& r = *it;
+    checkTextCaps(r);
 
     auto title = trim(readText(r, "title").value_or(""));
     if (title.empty()) badRequest("A recipe needs a title.");
@@ -324,6 +334,7 @@ json updateRecipe(Request& req) {
         }
     };
 
+    checkTextCaps(body);
     if (body.contains("title")) {
         auto title = trim(readText(body, "title").value_or(""));
         if (title.empty()) badRequest("A recipe needs a title.");
@@ -463,6 +474,7 @@ json setRecipeCollections(Request& req) {
     const auto& body = req.body();
     auto it = body.find("collection_ids");
     if (it == body.end() || !it->is_array()) badRequest("\"collection_ids\" must be a list of cookbook ids.");
+    if (it->size() > 1000) badRequest("A recipe can be in at most 1000 cookbooks.");
     std::set<int64_t> wanted;
     for (const auto& el : *it) {
         auto v = readInt(json{{"collection_ids", el}}, "collection_ids");

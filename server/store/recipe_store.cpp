@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <set>
 
 #include "core/api.h"
 #include "core/clock.h"
 #include "core/json_util.h"
 #include "db/database.h"
+
 #include "heuristics/course_classifier.h"
 #include "heuristics/ingredient_parser.h"
 #include "heuristics/text_match.h"
@@ -73,6 +75,7 @@ IngredientRow fromObject(const json& o) {
 
 std::vector<IngredientRow> readIngredients(const json& list) {
     if (!list.is_array()) badRequest("\"ingredients\" must be a list.");
+    if (list.size() > kMaxListItems) badRequest("A recipe can have at most 1000 ingredient lines.");
     std::vector<IngredientRow> rows;
     std::optional<std::string> heading;
     for (const auto& el : list) {
@@ -97,6 +100,7 @@ std::vector<IngredientRow> readIngredients(const json& list) {
 
 std::vector<StepRow> readSteps(const json& list) {
     if (!list.is_array()) badRequest("\"steps\" must be a list.");
+    if (list.size() > kMaxListItems) badRequest("A recipe can have at most 1000 steps.");
     std::vector<StepRow> rows;
     for (const auto& el : list) {
         StepRow row;
@@ -115,14 +119,16 @@ std::vector<StepRow> readSteps(const json& list) {
 
 std::vector<std::string> readTags(const json& list) {
     if (!list.is_array()) badRequest("\"tags\" must be a list of texts.");
+    if (list.size() > kMaxTags) badRequest("A recipe can have at most 100 tags.");
     std::vector<std::string> tags;
+    std::set<std::string> seen;  // lower-cased: one look-up per tag, not a scan of the ones before
     for (const auto& el : list) {
         if (!el.is_string()) badRequest("\"tags\" must be a list of texts.");
         auto t = trim(el.get<std::string>());
         while (!t.empty() && t.front() == '#') t = trim(t.substr(1));
         if (t.empty()) continue;
-        bool seen = std::any_of(tags.begin(), tags.end(), [&](const std::string& x) { return lower(x) == lower(t); });
-        if (!seen) tags.push_back(t);
+        if (t.size() > kMaxTagLength) badRequest("A tag can be at most 60 characters long.");
+        if (seen.insert(lower(t)).second) tags.push_back(t);
     }
     return tags;
 }

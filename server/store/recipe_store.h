@@ -32,6 +32,13 @@ struct StepRow {
 };
 
 // Reading what a client sends. Lines are parsed here; wrong shapes are a 400.
+// Caps on what one request may bring, answered with a clear 400.
+constexpr size_t kMaxListItems = 1000;
+constexpr size_t kMaxTags = 100;
+constexpr size_t kMaxTagLength = 60;
+constexpr size_t kMaxTitleLength = 300;
+constexpr size_t kMaxNotesLength = 20000;
+
 std::vector<IngredientRow> readIngredients(const json& list);
 std::vector<StepRow> readSteps(const json& list);
 std::vector<std::string> readTags(const json& list);

@@ -1,10 +1,13 @@
 // The server under big bodies and kept-alive connections: one request must not hold up others.
 #include "server_process.h"
 
+#include "db/database.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <future>
 
 namespace {
@@ -74,6 +77,68 @@ TEST_F(Load, HugePagesAreEmpty) {
         EXPECT_TRUE(r.body["items"].empty()) << page;
         EXPECT_GT(r.body["total"].get<int64_t>(), 0) << page;
     }
+}
+
+// Lists and texts beyond what any recipe or log batch needs are refused at once with a clear
+// text, rather than read (one tag at a time against all before it) for half a minute.
+TEST_F(Load, OversizedListsAndTextsAreRefused) {
+    auto ada = Api::login(server->port(), "ada@kettlewise.test");
+    auto saved = ada.post("recipes", {{"recipe", {{"title", "Capped Cake"}}}, {"tags", json::array()}});
+    ASSERT_EQ(saved.status, 200) << saved.body.dump();
+    auto id = std::to_string(saved.body["recipe"]["id"].get<int64_t>());
+
+    json manyTags = json::array();
+    for (int i = 0; i < 40000; ++i) manyTags.push_back("tag" + std::to_string(i));
+    json manyEntries = json::array();
+    for (int i = 0; i < 100000; ++i) manyEntries.push_back({{"message", "m"}});
+    json manyBooks = json::array();
+    for (int i = 0; i < 5000; ++i) manyBooks.push_back(i + 1);
+    struct Case {
+        const char* what;
+        std::function<Reply()> call;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"40,000 tags", [&] { return ada.patch("recipes/" + id, {{"tags", manyTags}}); }, "A recipe can have at most 100 tags."},
+        {"a long tag", [&] { return ada.patch("recipes/" + id, {{"tags", {std::string(61, 't')}}}); },
+         "A tag can be at most 60 characters long."},
+        {"a long title", [&] { return ada.patch("recipes/" + id, {{"title", std::string(301, 'x')}}); },
+         "A title can be at most 300 characters long."},
+        {"long notes on save", [&] {
+             return ada.post("recipes", {{"recipe", {{"title", "Noted"}, {"notes", std::string(20001, 'n')}}}});
+         }, "Notes can be at most 20000 characters long."},
+        {"100,000 log entries", [&] { return ada.post("log", {{"entries", manyEntries}}); },
+         "At most 1000 log entries can be sent at once."},
+        {"5,000 cookbooks", [&] { return ada.post("recipes/" + id + "/collections", {{"collection_ids", manyBooks}}); },
+         "A recipe can be in at most 1000 cookbooks."},
+    };
+    for (const auto& c : cases) {
+        auto started = Clock::now();
+        auto r = c.call();
+        EXPECT_EQ(r.status, 400) << c.what << ": " << r.body.dump().substr(0, 200);
+        EXPECT_EQ(r.error(), c.error) << c.what;
+        EXPECT_LT(msSince(started), 3000.0) << c.what;
+    }
+    // Within the caps, duplicates (in any letter case) still collapse to one tag.
+    auto ok = ada.patch("recipes/" + id, {{"tags", {"Quick", "quick", "#QUICK", "easy"}}});
+    ASSERT_EQ(ok.status, 200) << ok.body.dump();
+    EXPECT_EQ(ok.body["recipe"]["tags"].size(), 2u);
+}
+
+// Reading does not write: the token's last use is stamped at most once a minute.
+TEST_F(Load, ReadsDoNotStampTheTokenEachTime) {
+    auto milo = Api::login(server->port(), "milo@kettlewise.test");
+    auto stamp = [&] {
+        kw::db::Database db(server->dbPath());
+        return db.scalarText("SELECT MAX(last_used_at) FROM auth_tokens t JOIN users u ON u.id = t.user_id "
+                             "WHERE u.email = 'milo@kettlewise.test'").value_or("");
+    };
+    ASSERT_EQ(milo.get("me").status, 200);
+    auto first = stamp();
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(milo.get("recipes").status, 200);
+    auto after = stamp();
+    // The same minute: not touched at all (the stamp has milliseconds); a new minute: moved once.
+    if (after.substr(0, 16) == first.substr(0, 16)) EXPECT_EQ(after, first);
 }
 
 }  // namespace
