@@ -193,20 +193,17 @@ void AppState::endSession(const QString &why)
         return;
     m_signInMessage = why;
     // The token is dead already: no logout call, only the local sign-out.
-    [](QPointer<AppState> self) -> QCoro::Task<void> {
-        try {
-            co_await self->m_session->signOut();
-        } catch (const std::exception &e) {
-            if (self)
-                self->m_toasts->show(QString::fromUtf8(e.what()));
-        }
-    }(QPointer<AppState>(this));
+    signOutWith(nullptr);
 }
 
 void AppState::signOut()
 {
-    if (m_signingOut)
-        return;
+    if (!m_signingOut)
+        signOutWith(m_client);
+}
+
+void AppState::signOutWith(std::shared_ptr<ApiClient> logoutClient)
+{
     m_signingOut = true;
     emit signingOutChanged();
     [](QPointer<AppState> self, std::shared_ptr<ApiClient> client) -> QCoro::Task<void> {
@@ -229,7 +226,7 @@ void AppState::signOut()
             self->m_signingOut = false;
             emit self->signingOutChanged();
         }
-    }(QPointer<AppState>(this), m_client);
+    }(QPointer<AppState>(this), std::move(logoutClient));
 }
 
 KettlewiseApp::KettlewiseApp(AppState *state, QQuickWindow *window, QObject *parent)

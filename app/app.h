@@ -98,6 +98,8 @@ signals:
 
 private:
     void rebuildClient();
+    // Logout through that client (none: skip it), then the local sign-out.
+    void signOutWith(std::shared_ptr<ApiClient> logoutClient);
 
     PlatformServices m_services;
     SessionNotifier *m_session;

@@ -10,7 +10,6 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
-#include <QUrlQuery>
 #include <qcoro/qcorosignal.h>
 
 namespace {
