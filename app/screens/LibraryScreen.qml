@@ -211,6 +211,7 @@ ScreenPage {
                     required property int index
                     objectName: "chip" + index
                     text: label
+                    chosen: selected
                     onClicked: libModel.tapChip(index)
                 }
                 // qmllint enable unqualified

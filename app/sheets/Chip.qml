@@ -4,10 +4,12 @@ import QtQuick.Controls
 // A choice among others: filled when chosen, and saying so to a screen reader.
 Button {
     id: chip
-    property bool selected: false
-    highlighted: selected
-    flat: !selected
+    // Not "selected": list delegates declare a required "selected" role of their own, which
+    // would hide this one.
+    property bool chosen: false
+    highlighted: chosen
+    flat: !chosen
     Accessible.name: text
     Accessible.checkable: true
-    Accessible.checked: selected
+    Accessible.checked: chosen
 }

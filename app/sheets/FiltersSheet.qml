@@ -79,7 +79,7 @@ Drawer {
                         required property int modelData
                         objectName: "time_" + modelData
                         text: modelData === 0 ? "Any" : "≤ " + modelData + " min"
-                        selected: draft.maxMin === modelData
+                        chosen: draft.maxMin === modelData
                         onClicked: draft.maxMin = modelData
                     }
                 }
@@ -91,7 +91,7 @@ Drawer {
                 spacing: 8
                 Chip {
                     text: "Any"
-                    selected: draft.course === ""
+                    chosen: draft.course === ""
                     onClicked: draft.course = ""
                 }
                 Repeater {
@@ -100,7 +100,7 @@ Drawer {
                         required property var modelData
                         objectName: "course_" + modelData.key
                         text: modelData.label
-                        selected: draft.course === modelData.key
+                        chosen: draft.course === modelData.key
                         onClicked: draft.course = modelData.key
                     }
                 }
@@ -115,7 +115,7 @@ Drawer {
                     Chip {
                         required property real modelData
                         text: modelData === 0 ? "Any" : "★ " + modelData + "+"
-                        selected: draft.minRating === modelData
+                        chosen: draft.minRating === modelData
                         onClicked: draft.minRating = modelData
                     }
                 }
