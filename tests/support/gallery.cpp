@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQuickItem>
+#include <QQuickStyle>
 #include <QQuickView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,6 +92,8 @@ private:
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
+    // The style the program itself starts with; without it pages are drawn in Qt's Basic style.
+    QQuickStyle::setStyle(QStringLiteral("Material"));
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery");
     QDir().mkpath(out);
 
@@ -144,6 +147,17 @@ int main(int argc, char *argv[])
     g.click("sortAction");
     ok &= g.shoot(QStringLiteral("library-sort"));
     g.close("sortMenu");
+
+    // A dark desktop, and a short narrow window with the menu open.
+    state.setSystemDark(true);
+    ok &= g.shoot(QStringLiteral("library-dark"));
+    view.resize(600, 500);
+    ok &= g.shoot(QStringLiteral("library-small"));
+    g.click("moreAction");
+    ok &= g.shoot(QStringLiteral("library-menu-small"));
+    g.close("libraryMenu");
+    view.resize(1280, 720);
+    state.setSystemDark(false);
 
     state.libraryQuery()->setQuery(QStringLiteral("zzzz"));
     ok &= g.waitFor([&] { return !state.library()->loading(); }) && g.shoot(QStringLiteral("library-filtered-empty"));
