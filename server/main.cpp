@@ -1,22 +1,32 @@
 // kettlewise-server: the household server on the loopback interface.
 #include <httplib.h>
+#include <sodium.h>
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <pthread.h>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "core/api.h"
 #include "core/crypto.h"
+#include "core/http_server.h"
+#include "core/request_log.h"
+#include "db/connections.h"
 #include "db/database.h"
 #include "db/schema.h"
 #include "routes/pages.h"
 #include "routes/routes.h"
 #include "seed/demo_seed.h"
+#include "store/accounts.h"
 
 namespace {
 
@@ -26,12 +36,26 @@ struct Options {
     bool demo = false;
     kw::seed::DemoOptions demoOptions;
     std::string updateJson;
+    std::string keyFile;
+    int tokenIdleDays = 90;
+    int requestGraceSeconds = 10;
+    int maxWorkers = 256;
+    int maxDbMb = 0;
 };
 
 void usage(std::ostream& out) {
     out << "usage: kettlewise-server --port N --db PATH [--demo] [--demo-password P] [--demo-totp-secret S]\n"
-           "                         [--update-json FILE]\n"
-           "  --port 0 picks a free port; the server listens on 127.0.0.1 only.\n";
+           "                         [--update-json FILE] [--key-file PATH] [--token-idle-days N]\n"
+           "                         [--request-grace-seconds N] [--max-workers N] [--max-db-mb N]\n"
+           "  --port 0 picks a free port; the server listens on 127.0.0.1 only.\n"
+           "  --key-file: the key that seals two-factor secrets (default: the database path + \".key\");\n"
+           "    created on first start, readable by the server's user only. Keep it apart from backups\n"
+           "    of the database.\n"
+           "  --token-idle-days: a sign-in unused this many days ends (default 90; 0: never).\n"
+           "  --request-grace-seconds: how long a request may take to arrive before it must keep\n"
+           "    up at least 1 KB a second (default 10).\n"
+           "  --max-workers: most connections served at once (default 256).\n"
+           "  --max-db-mb: a quota on the database's size; saves beyond it are refused (default: none).\n";
 }
 
 bool parseArgs(int argc, char** argv, Options& o) {
@@ -62,11 +86,67 @@ bool parseArgs(int argc, char** argv, Options& o) {
             if (!value(o.demoOptions.totpSecret) || !kw::crypto::base32Decode(o.demoOptions.totpSecret)) return false;
         } else if (a == "--update-json") {
             if (!value(o.updateJson)) return false;
+        } else if (a == "--key-file") {
+            if (!value(o.keyFile) || o.keyFile.empty()) return false;
+        } else if (a == "--token-idle-days" || a == "--request-grace-seconds" || a == "--max-workers" ||
+                   a == "--max-db-mb") {
+            if (!value(v)) return false;
+            int n = 0;
+            try {
+                size_t used = 0;
+                n = std::stoi(v, &used);
+                if (used != v.size()) return false;
+            } catch (...) {
+                return false;
+            }
+            if (a == "--token-idle-days") {
+                if (n < 0) return false;
+                o.tokenIdleDays = n;
+            } else if (a == "--request-grace-seconds") {
+                if (n < 1) return false;
+                o.requestGraceSeconds = n;
+            } else if (a == "--max-db-mb") {
+                if (n < 1) return false;
+                o.maxDbMb = n;
+            } else {
+                if (n < 1) return false;
+                o.maxWorkers = n;
+            }
         } else {
             return false;
         }
     }
     return o.port >= 0 && !o.dbPath.empty();
+}
+
+// The key that seals secrets, read from its file or made on first start (owner-only from the start).
+std::optional<std::string> loadOrCreateKey(const std::string& path, std::string& problem) {
+    std::ifstream in(path);
+    if (in) {
+        std::string hex;
+        std::getline(in, hex);
+        std::string key(hex.size() / 2, '\0');
+        size_t len = 0;
+        if (hex.size() != 64 || sodium_hex2bin(reinterpret_cast<unsigned char*>(key.data()), key.size(), hex.data(),
+                                               hex.size(), nullptr, &len, nullptr) != 0 || len != 32) {
+            problem = "the key file " + path + " does not hold a key";
+            return std::nullopt;
+        }
+        return key;
+    }
+    auto key = kw::crypto::newSecretKey();
+    std::string hex(key.size() * 2 + 1, '\0');
+    sodium_bin2hex(hex.data(), hex.size(), reinterpret_cast<const unsigned char*>(key.data()), key.size());
+    hex.pop_back();
+    hex += '\n';
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 || ::write(fd, hex.data(), hex.size()) != static_cast<ssize_t>(hex.size()) || ::fsync(fd) != 0) {
+        if (fd >= 0) ::close(fd);
+        problem = "cannot create the key file " + path;
+        return std::nullopt;
+    }
+    ::close(fd);
+    return key;
 }
 
 std::optional<kw::json> readUpdateFile(const std::string& path) {
@@ -112,13 +192,25 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::unique_ptr<kw::db::Database> db;
+    config.tokenIdleDays = opt.tokenIdleDays;
+    std::string keyProblem;
+    auto key = loadOrCreateKey(opt.keyFile.empty() ? opt.dbPath + ".key" : opt.keyFile, keyProblem);
+    if (!key) {
+        std::cerr << keyProblem << "\n";
+        return 1;
+    }
+    config.secretKey = *key;
+    opt.demoOptions.secretKey = *key;
+    if (std::getenv("KW_SERVER_STRICT_READS")) kw::db::Database::setStrictReads(true);
+
+    kw::db::Connections connections(opt.dbPath, int64_t(opt.maxDbMb) * 1024 * 1024);
     try {
-        db = std::make_unique<kw::db::Database>(opt.dbPath);
-        kw::db::migrate(*db);
+        auto& db = connections.get();
+        kw::db::migrate(db);
+        kw::accounts::sealPlainSecrets(db, config.secretKey);
         if (opt.demo) {
             kw::seed::DemoAccounts accounts;
-            if (kw::seed::seedDemo(*db, opt.demoOptions, accounts))
+            if (kw::seed::seedDemo(db, opt.demoOptions, accounts))
                 printDemo(accounts, opt.demoOptions);
             else
                 std::cout << "The database already holds accounts; demo data not seeded again.\n";
@@ -139,7 +231,10 @@ int main(int argc, char** argv) {
     kw::Router router;
     kw::addAllRoutes(router);
 
-    httplib::Server server;
+    kw::HttpServer::Limits limits;
+    limits.requestGrace = std::chrono::seconds(opt.requestGraceSeconds);
+    limits.maxWorkers = static_cast<size_t>(opt.maxWorkers);
+    kw::HttpServer server(limits);
     server.set_payload_max_length(16 * 1024 * 1024);
     // Headers and body go out in separate writes: without this a kept-alive connection waits
     // for the client's delayed ACK on every answer (about 40 ms).
@@ -147,24 +242,28 @@ int main(int argc, char** argv) {
     auto handle = [&](const httplib::Request& req, httplib::Response& res) {
         kw::Router::Answer answer;
         if (req.path == "/api/index.php" || req.path == "/api/index.php/")
-            answer = router.dispatch(req, *db, config);
+            answer = router.dispatch(req, connections.get(), config);
         else
             answer = {404, {{"error", "Not found."}}};
         res.status = answer.status;
         res.set_content(answer.body.dump(-1, ' ', false, kw::json::error_handler_t::replace), "application/json");
     };
     // Browser pages first: handlers match in the order they are added.
-    kw::addRegisterPage(server, *db, router);
+    kw::addRegisterPage(server, connections);
     server.Get(".*", handle);
     server.Post(".*", handle);
     server.Put(".*", handle);
     server.Patch(".*", handle);
     server.Delete(".*", handle);
     // Answers httplib makes itself (oversized body, bad request line) still carry a JSON error.
-    server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    server.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
         if (res.body.empty()) {
-            kw::json body = {{"error", res.status == 413 ? "The request is too large." : "Bad request."}};
-            res.set_content(body.dump(), "application/json");
+            // An error answer is whole: httplib would otherwise cut it to a Range the request named.
+            const_cast<httplib::Request&>(req).ranges.clear();
+            const char* text = res.status == 413   ? "The request is too large."
+                               : res.status == 416 ? "The Range header is not valid."
+                                                   : "Bad request.";
+            res.set_content(kw::json({{"error", text}}).dump(), "application/json");
         }
     });
     server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
@@ -180,14 +279,22 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    static std::atomic<bool> finished{false};  // outlives main for the detached waiter
     std::thread signalWaiter([&] {
         int sig = 0;
         sigwait(&signals, &sig);
-        server.stop();
+        // A signal that comes before the server has started listening would find nothing to stop:
+        // keep asking until it has stopped.
+        while (!finished) {
+            server.stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     });
     signalWaiter.detach();
 
     std::cout << "kettlewise-server listening on http://127.0.0.1:" << port << std::endl;
     server.listen_after_bind();
+    finished = true;
+    kw::requestlog::flush();
     return 0;
 }

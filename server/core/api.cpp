@@ -2,14 +2,16 @@
 
 #include <httplib.h>
 
-#include <charconv>
-#include <chrono>
-#include <iostream>
-
-#include "core/clock.h"
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+
+#include "core/clock.h"
 #include "core/crypto.h"
+#include "core/request_log.h"
 #include "db/database.h"
 
 namespace kw {
@@ -20,7 +22,6 @@ json userJson(const User& u) {
 }
 
 namespace {
-
 
 std::vector<std::string> splitRoute(const std::string& route) {
     std::vector<std::string> parts;
@@ -52,26 +53,45 @@ std::string printable(const std::string& s) {
     return out;
 }
 
-std::optional<User> userForToken(db::Database& db, const std::string& token) {
+std::optional<User> userForToken(db::Database& db, const std::string& token, int idleDays) {
     if (token.empty()) return std::nullopt;
-    auto st = db.prepare(
-        "SELECT u.id, u.household_id, u.email, u.name, u.is_admin, t.id, t.last_used_at FROM auth_tokens t "
-        "JOIN users u ON u.id = t.user_id WHERE t.token_hash = ?");
-    st.bind(1, crypto::tokenDigest(token));
-    if (!st.step()) return std::nullopt;
     User u;
-    u.id = st.i64(0);
-    u.householdId = st.i64(1);
-    u.email = st.text(2);
-    u.name = st.optText(3);
-    if (u.name && u.name->empty()) u.name.reset();
-    u.isAdmin = st.i64(4) != 0;
-    u.tokenId = st.i64(5);
+    std::optional<std::string> last;
+    std::optional<std::string> idleLimit;
+    {
+        auto st = db.prepare(
+            "SELECT u.id, u.household_id, u.email, u.name, u.is_admin, t.id, t.last_used_at, "
+            "strftime('%Y-%m-%d %H:%M:%f', 'now', ?) FROM auth_tokens t JOIN users u ON u.id = t.user_id "
+            "WHERE t.token_hash = ?");
+        st.bindAll({"-" + std::to_string(std::max(idleDays, 0)) + " days", crypto::tokenDigest(token)});
+        if (!st.step()) return std::nullopt;
+        u.id = st.i64(0);
+        u.householdId = st.i64(1);
+        u.email = st.text(2);
+        u.name = st.optText(3);
+        if (u.name && u.name->empty()) u.name.reset();
+        u.isAdmin = st.i64(4) != 0;
+        u.tokenId = st.i64(5);
+        last = st.optText(6);
+        if (idleDays > 0) idleLimit = st.text(7);
+    }  // the read ends here: a write below must not have to upgrade it
+    // Both writes below are bookkeeping: a busy or read-only database must not fail the request.
+    if (idleLimit && last && *last < *idleLimit) {
+        try {
+            db.run("DELETE FROM auth_tokens WHERE id = ?", {u.tokenId});
+        } catch (const db::DbError&) {
+        }
+        return std::nullopt;
+    }
     // A read must not cost a write (and its fsync) each time: the stamp moves at most once a minute.
     auto now = nowStamp();
-    auto last = st.optText(6);
-    if (!last || last->substr(0, 16) != now.substr(0, 16))
-        db.run("UPDATE auth_tokens SET last_used_at = ? WHERE id = ?", {now, u.tokenId});
+    if (!last || last->substr(0, 16) != now.substr(0, 16)) {
+        try {
+            db.run("UPDATE auth_tokens SET last_used_at = ? WHERE id = ?", {now, u.tokenId});
+        } catch (const db::DbError& e) {
+            requestlog::line(std::string("token use not stamped: ") + e.what());
+        }
+    }
     return u;
 }
 
@@ -147,11 +167,30 @@ void Router::add(std::string method, std::string pattern, Access access, Handler
     routes_.push_back({std::move(method), splitRoute(pattern), access, std::move(handler)});
 }
 
+std::optional<std::pair<int, std::string>> storageFault(const std::exception& e) {
+    auto* d = dynamic_cast<const db::DbError*>(&e);
+    if (!d || d->code == 0) return std::nullopt;
+    const int primary = d->code & 0xff;
+    const bool noSpace = d->systemErrno == ENOSPC || d->systemErrno == EDQUOT || d->systemErrno == EFBIG;
+    if (primary == SQLITE_FULL || (primary == SQLITE_IOERR && noSpace))
+        return std::pair{507, std::string("The server could not save: its disk is full.")};
+    if (primary == SQLITE_READONLY)
+        return std::pair{503, std::string("The server could not save: its database is read-only.")};
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        return std::pair{503, std::string("The server is busy — try again in a moment.")};
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
+        return std::pair{500, std::string("The server's database is damaged.")};
+    if (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN)
+        return std::pair{500, std::string("The server could not read or write its database.")};
+    return std::nullopt;
+}
+
 Router::Answer Router::dispatch(const httplib::Request& http, db::Database& db, const ServerConfig& config) {
     auto started = std::chrono::steady_clock::now();
     std::string route = http.has_param("r") ? http.get_param_value("r") : std::string();
+    // HEAD is GET without the body, which httplib leaves out of the answer.
+    const std::string method = http.method == "HEAD" ? std::string("GET") : http.method;
     Answer answer{200, json::object()};
-    std::lock_guard lock(mutex_);
     try {
         auto parts = splitRoute(route);
         const Route* found = nullptr;
@@ -173,7 +212,7 @@ Router::Answer Router::dispatch(const httplib::Request& http, db::Database& db, 
                 }
             }
             if (!match) continue;
-            if (r.method != http.method) {
+            if (r.method != method) {
                 otherMethod = true;
                 continue;
             }
@@ -188,7 +227,7 @@ Router::Answer Router::dispatch(const httplib::Request& http, db::Database& db, 
         Request req(http, db, config);
         req.ids = std::move(ids);
         if (found->access != Access::Public) {
-            req.user = userForToken(db, bearerToken(http));
+            req.user = userForToken(db, bearerToken(http), config.tokenIdleDays);
             if (!req.user) throw ApiError(401, "Not logged in.");
             if (found->access == Access::Admin && !req.user->isAdmin)
                 throw ApiError(403, "Only an administrator can do that.");
@@ -200,13 +239,14 @@ Router::Answer Router::dispatch(const httplib::Request& http, db::Database& db, 
         answer.body = e.flags.is_object() ? e.flags : json::object();
         answer.body["error"] = e.what();
     } catch (const std::exception& e) {
-        std::cerr << "error in " << printable(route) << ": " << e.what() << std::endl;
-        answer.status = 500;
-        answer.body = {{"error", "Something went wrong on the server."}};
+        requestlog::line("error in " + printable(route) + ": " + e.what());
+        auto fault = storageFault(e);
+        answer.status = fault ? fault->first : 500;
+        answer.body = {{"error", fault ? fault->second : std::string("Something went wrong on the server.")}};
     }
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    std::cerr << http.method << ' ' << printable(route) << " -> " << answer.status << " (" << ms.count() << " ms)"
-              << std::endl;
+    requestlog::line(http.method + ' ' + printable(route) + " -> " + std::to_string(answer.status) + " (" +
+                     std::to_string(ms.count()) + " ms)");
     return answer;
 }
 

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
@@ -45,6 +44,8 @@ json userJson(const User& u);
 
 struct ServerConfig {
     std::optional<json> update;  // what "app/version" offers, from --update-json
+    int tokenIdleDays = 90;      // a sign-in unused this long ends; 0 keeps it for ever
+    std::string secretKey;       // seals the TOTP secrets; kept in a file outside the database
 };
 
 class Request {
@@ -80,14 +81,9 @@ public:
         int status;
         json body;
     };
+    // Runs on the calling thread's own connection; requests do not wait for one another except
+    // where SQLite makes writers queue.
     Answer dispatch(const httplib::Request& http, db::Database& db, const ServerConfig& config);
-
-    // Runs f alone against the database, as every route runs; for the browser pages.
-    template <class F>
-    auto exclusive(F&& f) {
-        std::lock_guard lock(mutex_);
-        return f();
-    }
 
 private:
     struct Route {
@@ -97,8 +93,11 @@ private:
         Handler handler;
     };
     std::vector<Route> routes_;
-    std::mutex mutex_;  // one request at a time against the one SQLite connection
 };
+
+// The answer for a storage fault (a full disk, a read-only or damaged database, a writer that
+// held the database too long), or nullopt when the error is not one of those.
+std::optional<std::pair<int, std::string>> storageFault(const std::exception& e);
 
 // Parses text as JSON, refusing documents nested deeper than a sane limit.
 std::optional<json> parseJson(const std::string& text);

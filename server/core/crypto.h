@@ -26,5 +26,18 @@ std::string totpCode(const std::vector<uint8_t>& key, uint64_t counter);
 
 // True when code matches the step of unixTime or one step either side.
 bool totpVerify(std::string_view base32Secret, std::string_view code, int64_t unixTime);
+// The step the code matched, so that a used step can be refused the next time.
+std::optional<int64_t> totpMatch(std::string_view base32Secret, std::string_view code, int64_t unixTime);
+
+// A digest with a salt of its own ("s1$salt$digest"), for codes that are looked up per user.
+std::string saltedDigest(std::string_view text);
+// Compares in constant time; also reads the unsalted digests stored before salting.
+bool digestMatches(std::string_view stored, std::string_view text);
+
+// Secrets the server must read back (TOTP keys) are sealed with a key kept outside the database.
+std::string newSecretKey();
+bool isSealed(std::string_view stored);
+std::string seal(std::string_view key, std::string_view plain);
+std::optional<std::string> unseal(std::string_view key, std::string_view stored);
 
 }  // namespace kw::crypto

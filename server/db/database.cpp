@@ -2,11 +2,25 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+
 namespace kw::db {
 
 namespace {
 [[noreturn]] void fail(sqlite3* db, std::string_view what) {
-    throw DbError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "no database"));
+    if (!db) throw DbError(std::string(what) + ": no database");
+    throw DbError(std::string(what) + ": " + sqlite3_errmsg(db), sqlite3_extended_errcode(db), sqlite3_system_errno(db));
+}
+
+std::atomic<bool> strictReads{false};
+
+// A write that starts while another statement still reads would have to upgrade that read's
+// snapshot, which fails with "database is locked" when another connection wrote meanwhile.
+void checkNoOpenRead(sqlite3* db, sqlite3_stmt* write) {
+    if (!strictReads || sqlite3_stmt_readonly(write) || !sqlite3_get_autocommit(db)) return;
+    for (auto* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s))
+        if (s != write && sqlite3_stmt_busy(s) && sqlite3_stmt_readonly(s))
+            throw DbError(std::string("write while a read is open: ") + sqlite3_sql(write));
 }
 }  // namespace
 
@@ -45,10 +59,20 @@ Statement& Statement::bindAll(const std::vector<Value>& values) {
 }
 
 bool Statement::step() {
+    if (!sqlite3_stmt_busy(stmt_)) checkNoOpenRead(db_, stmt_);
     int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    fail(db_, "step");
+    if (rc == SQLITE_DONE) {
+        sqlite3_reset(stmt_);
+        return false;
+    }
+    // The error is read before the reset, which would otherwise report it a second time.
+    try {
+        fail(db_, "step");
+    } catch (...) {
+        sqlite3_reset(stmt_);
+        throw;
+    }
 }
 
 void Statement::reset() {
@@ -79,8 +103,11 @@ std::optional<std::string> Statement::optText(int col) const {
     return text(col);
 }
 
+void Database::setStrictReads(bool on) { strictReads = on; }
+
 Database::Database(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+    // Each connection belongs to one thread at a time, so SQLite's own per-connection mutex is not needed.
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
         std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
         if (db_) sqlite3_close(db_);
@@ -102,7 +129,7 @@ void Database::exec(std::string_view sql) {
     if (sqlite3_exec(db_, s.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
         std::string msg = err ? err : "unknown error";
         sqlite3_free(err);
-        throw DbError("exec: " + msg);
+        throw DbError("exec: " + msg, sqlite3_extended_errcode(db_), sqlite3_system_errno(db_));
     }
 }
 

@@ -14,7 +14,10 @@ struct sqlite3_stmt;
 namespace kw::db {
 
 struct DbError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    explicit DbError(const std::string& what, int code = 0, int systemErrno = 0)
+        : std::runtime_error(what), code(code), systemErrno(systemErrno) {}
+    int code;         // SQLite's extended result code, 0 when not from SQLite
+    int systemErrno;  // the operating system's errno behind an I/O fault, 0 when none
 };
 
 // A value bound to a statement parameter. Outside input only ever reaches SQL this way.
@@ -35,7 +38,8 @@ public:
     Statement& bind(int index, const Value& v);   // 1-based
     Statement& bindAll(const std::vector<Value>& values);
 
-    // True while a row is available.
+    // True while a row is available. A finished statement is reset at once, so that it stops
+    // holding the read snapshot that would keep a later write on this connection from starting.
     bool step();
     void reset();
 
@@ -55,6 +59,11 @@ private:
 class Database {
 public:
     explicit Database(const std::string& path);
+
+    // Refuse a write while a read statement on this connection is still open: with several
+    // connections that write can fail at random under load, so development builds and the tests
+    // make it fail every time.
+    static void setStrictReads(bool on);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;

@@ -218,6 +218,13 @@ void migrate(Database& db) {
         db.exec("PRAGMA user_version = 1");
         tx.commit();
     }
+    if (version < 2) {
+        Transaction tx(db);
+        // The last TOTP step a sign-in used, so the same code is not accepted twice.
+        db.exec("ALTER TABLE users ADD COLUMN totp_last_step INTEGER");
+        db.exec("PRAGMA user_version = 2");
+        tx.commit();
+    }
 }
 
 }  // namespace kw::db

@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "core/crypto.h"
 #include "core/json_util.h"
+#include "core/throttle.h"
 #include "db/database.h"
 #include "routes/routes.h"
 
@@ -32,12 +33,40 @@ bool useRecoveryCode(db::Database& db, int64_t userId, const std::string& code) 
     for (char c : code)
         if (!std::isspace(static_cast<unsigned char>(c)))
             withDashes += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    auto now = nowStamp();
-    for (const auto& form : {normal, withDashes})
-        if (db.run("UPDATE recovery_codes SET used_at = ? WHERE user_id = ? AND code_hash = ? AND used_at IS NULL",
-                   {now, userId, crypto::tokenDigest(form)}) == 1)
-            return true;
+    std::vector<std::pair<int64_t, std::string>> unused;
+    {
+        auto st = db.prepare("SELECT id, code_hash FROM recovery_codes WHERE user_id = ? AND used_at IS NULL");
+        st.bind(1, userId);
+        while (st.step()) unused.emplace_back(st.i64(0), st.text(1));
+    }
+    for (const auto& [id, stored] : unused)
+        if (crypto::digestMatches(stored, normal) || crypto::digestMatches(stored, withDashes))
+            // Only one of two sign-ins racing with the same code gets it.
+            return db.run("UPDATE recovery_codes SET used_at = ? WHERE id = ? AND used_at IS NULL",
+                          {nowStamp(), id}) == 1;
     return false;
+}
+
+// Guessing is slowed per account and per address. Every client of a household server may come
+// from one address, so that limit is looser.
+Throttle& accountThrottle() {
+    static Throttle t({10, std::chrono::minutes(15), std::chrono::minutes(1), std::chrono::minutes(60)});
+    return t;
+}
+Throttle& addressThrottle() {
+    static Throttle t({100, std::chrono::minutes(15), std::chrono::minutes(1), std::chrono::minutes(15)});
+    return t;
+}
+
+// An unknown e-mail costs the same hashing as a known one, so timing does not tell them apart.
+const std::string& decoyHash() {
+    static const std::string hash = crypto::hashPassword(crypto::newToken());
+    return hash;
+}
+
+std::string lowerCase(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
 }
 
 json login(Request& req) {
@@ -48,33 +77,65 @@ json login(Request& req) {
     auto code = trim(readText(body, "code").value_or(""));
     if (email.empty() || password.empty()) throw ApiError(400, "Email and password are required.");
 
-    auto st = req.db.prepare(
-        "SELECT id, household_id, email, name, is_admin, password_hash, totp_secret FROM users WHERE email = ?");
-    st.bind(1, email);
-    if (!st.step()) throw ApiError(401, kWrongLogin);
+    const auto accountKey = lowerCase(email);
+    const auto addressKey = req.ip();
+    auto wait = std::max(accountThrottle().waitSeconds(accountKey), addressThrottle().waitSeconds(addressKey));
+    if (wait > 0) throw ApiError(429, tooManyAttemptsText(wait), {{"retry_after", wait}});
+    auto refuse = [&](const std::string& text, json flags = json::object()) {
+        accountThrottle().failed(accountKey);
+        addressThrottle().failed(addressKey);
+        return ApiError(401, text, std::move(flags));
+    };
+
     User user;
-    user.id = st.i64(0);
-    user.householdId = st.i64(1);
-    user.email = st.text(2);
-    user.name = st.optText(3);
-    if (user.name && user.name->empty()) user.name.reset();
-    user.isAdmin = st.i64(4) != 0;
-    auto hash = st.text(5);
-    auto totpSecret = st.optText(6);
-    if (!crypto::verifyPassword(hash, password)) throw ApiError(401, kWrongLogin);
+    std::optional<std::string> hash, totpSecret;
+    std::optional<int64_t> lastStep;
+    {
+        auto st = req.db.prepare(
+            "SELECT id, household_id, email, name, is_admin, password_hash, totp_secret, totp_last_step FROM users "
+            "WHERE email = ?");
+        st.bind(1, email);
+        if (st.step()) {
+            user.id = st.i64(0);
+            user.householdId = st.i64(1);
+            user.email = st.text(2);
+            user.name = st.optText(3);
+            if (user.name && user.name->empty()) user.name.reset();
+            user.isAdmin = st.i64(4) != 0;
+            hash = st.text(5);
+            totpSecret = st.optText(6);
+            lastStep = st.optI64(7);
+        }
+    }  // no read stays open while the password is hashed or the token written
+    if (!hash) {
+        crypto::verifyPassword(decoyHash(), password);
+        throw refuse(kWrongLogin);
+    }
+    if (!crypto::verifyPassword(*hash, password)) throw refuse(kWrongLogin);
 
     if (totpSecret && !totpSecret->empty()) {
         if (code.empty())
             throw ApiError(401, "Two-factor sign-in is on — enter the code from your authenticator app.",
                            {{"needs_code", true}});
+        auto secret = crypto::unseal(req.config.secretKey, *totpSecret);
+        if (!secret) throw std::runtime_error("a two-factor secret cannot be read with this server's key");
         std::string digits;
         for (char c : code)
             if (c != ' ') digits += c;
-        bool ok = crypto::totpVerify(*totpSecret, digits, unixSeconds()) ||
-                  useRecoveryCode(req.db, user.id, code);
-        if (!ok) throw ApiError(401, "That code is not right — try again.", {{"needs_code", true}});
+        if (auto step = crypto::totpMatch(*secret, digits, unixSeconds())) {
+            // A step is good once: the same code seen again (read over a shoulder, replayed) is refused.
+            bool fresh = (!lastStep || *step > *lastStep) &&
+                         req.db.run("UPDATE users SET totp_last_step = ? WHERE id = ? AND "
+                                    "(totp_last_step IS NULL OR totp_last_step < ?)",
+                                    {*step, user.id, *step}) == 1;
+            if (!fresh)
+                throw refuse("That code was already used — wait for the next one.", {{"needs_code", true}});
+        } else if (!useRecoveryCode(req.db, user.id, code)) {
+            throw refuse("That code is not right — try again.", {{"needs_code", true}});
+        }
     }
 
+    accountThrottle().succeeded(accountKey);
     auto token = crypto::newToken();
     auto now = nowStamp();
     req.db.run("INSERT INTO auth_tokens (user_id, token_hash, device, created_at, last_used_at) VALUES (?, ?, ?, ?, ?)",

@@ -5,13 +5,12 @@ class Server;
 }
 
 namespace kw {
-class Router;
 namespace db {
-class Database;
+class Connections;
 }
 
-// The pages the program opens in the user's browser under the server address. They share the
-// router's lock, so they never meet an API call half-way through its database work.
-void addRegisterPage(httplib::Server& server, db::Database& db, Router& router);
+// The pages the program opens in the user's browser under the server address. Each request
+// works on its own thread's database connection, as the API's requests do.
+void addRegisterPage(httplib::Server& server, db::Connections& connections);
 
 }  // namespace kw

@@ -451,6 +451,7 @@ json listVersions(Request& req) {
 }
 
 json restoreVersion(Request& req) {
+    db::Transaction tx(req.db);
     auto st = req.db.prepare(
         "SELECT v.recipe_id, v.snapshot FROM recipe_versions v JOIN recipes r ON r.id = v.recipe_id "
         "WHERE v.id = ? AND r.household_id = ?");
@@ -458,8 +459,8 @@ json restoreVersion(Request& req) {
     if (!st.step()) notFound("Version");
     auto recipeId = st.i64(0);
     auto snap = parseJson(st.text(1));
+    st.reset();
     if (!snap || !snap->is_object()) throw std::runtime_error("unreadable version snapshot");
-    db::Transaction tx(req.db);
     // The state being replaced is kept too, so a restore can be undone.
     if (recipes::snapshot(req.db, recipeId) != *snap) recipes::keepVersion(req.db, recipeId, "Before restore");
     recipes::restoreSnapshot(req.db, recipeId, *snap);

@@ -3,13 +3,14 @@
 #include <sodium.h>
 
 #include <chrono>
-#include <iostream>
 #include <string_view>
 
 #include "core/api.h"
 #include "core/crypto.h"
 #include "core/html.h"
 #include "core/json_util.h"
+#include "core/request_log.h"
+#include "db/connections.h"
 #include "routes/pages.h"
 #include "store/accounts.h"
 
@@ -118,7 +119,7 @@ const char* const kTaken =
     "An account with this e-mail address already exists. Sign in with it in Kettlewise, or use another address.";
 
 void registerAccount(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader,
-                     db::Database& db, Router& router) {
+                     db::Database& db) {
     std::string body;
     bool complete = reader([&](const char* data, size_t length) {
         if (body.size() + length > kMaxBody) return false;
@@ -148,19 +149,14 @@ void registerAccount(const httplib::Request& req, httplib::Response& res, const 
         showForm(res, 400, form);
         return;
     }
-    if (router.exclusive([&] { return accounts::emailTaken(db, form.email); })) {
+    if (accounts::emailTaken(db, form.email)) {
         form.error = kTaken;
         showForm(res, 409, form);
         return;
     }
-    // Hashing is slow on purpose; it runs outside the lock so other requests go on meanwhile.
+    // Hashing is slow on purpose; it runs before the write transaction, which checks the e-mail again.
     auto hash = crypto::hashPassword(password);
-    bool created = router.exclusive([&] {
-        if (accounts::emailTaken(db, form.email)) return false;
-        accounts::createWithHousehold(db, form.email, form.name, hash);
-        return true;
-    });
-    if (!created) {
+    if (accounts::createWithHousehold(db, form.email, form.name, hash) == 0) {
         form.error = kTaken;
         showForm(res, 409, form);
         return;
@@ -179,26 +175,27 @@ void logged(const httplib::Request& req, httplib::Response& res, F&& handle) {
     try {
         handle();
     } catch (const std::exception& e) {
-        std::cerr << "error in " << req.path << ": " << e.what() << std::endl;
+        requestlog::line("error in " + req.path + ": " + e.what());
         html::answer(res, 500,
                      html::page("Something went wrong",
                                 "<h1>Something went wrong</h1>\n<p>No account was created. Please try again "
                                 "later.</p>\n"));
     }
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    std::cerr << req.method << ' ' << req.path << " -> " << res.status << " (" << ms.count() << " ms)" << std::endl;
+    requestlog::line(req.method + ' ' + req.path + " -> " + std::to_string(res.status) + " (" +
+                     std::to_string(ms.count()) + " ms)");
 }
 
 }  // namespace
 
-void addRegisterPage(httplib::Server& server, db::Database& db, Router& router) {
+void addRegisterPage(httplib::Server& server, db::Connections& connections) {
     const std::string path = R"(/register\.php)";
     server.Get(path, [](const httplib::Request& req, httplib::Response& res) {
         logged(req, res, [&] { showForm(res, 200, {}); });
     });
-    server.Post(path, [&db, &router](const httplib::Request& req, httplib::Response& res,
+    server.Post(path, [&connections](const httplib::Request& req, httplib::Response& res,
                                      const httplib::ContentReader& reader) {
-        logged(req, res, [&] { registerAccount(req, res, reader, db, router); });
+        logged(req, res, [&] { registerAccount(req, res, reader, connections.get()); });
     });
 }
 

@@ -39,7 +39,8 @@ bool seedDemo(db::Database& db, const DemoOptions& options, DemoAccounts& out) {
     out.twoFactor = "tess@kettlewise.test";
     auto ada = addUser(db, demo, out.admin, "Ada", hash, true);
     auto milo = addUser(db, demo, out.member, "Milo", hash, false);
-    auto tess = addUser(db, demo, out.twoFactor, "Tess", hash, false, options.totpSecret);
+    auto tess = addUser(db, demo, out.twoFactor, "Tess", hash, false,
+                        crypto::seal(options.secretKey, options.totpSecret));
     db.run("UPDATE households SET owner_id = ?, invite_code = ? WHERE id = ?", {ada, std::string("DEMO-KTCH"), demo});
     for (int i = 1; i <= 5; ++i) {
         char code[32];
@@ -48,7 +49,7 @@ bool seedDemo(db::Database& db, const DemoOptions& options, DemoAccounts& out) {
         // Stored in the compared form: capitals, no spaces, no dashes.
         char stored[32];
         std::snprintf(stored, sizeof stored, "RECOVER%04d", i);
-        db.run("INSERT INTO recovery_codes (user_id, code_hash) VALUES (?, ?)", {tess, crypto::tokenDigest(stored)});
+        db.run("INSERT INTO recovery_codes (user_id, code_hash) VALUES (?, ?)", {tess, crypto::saltedDigest(stored)});
     }
 
     out.otherHousehold = "Other House";

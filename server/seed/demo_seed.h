@@ -12,6 +12,7 @@ namespace kw::seed {
 struct DemoOptions {
     std::string password = "kettlewise";
     std::string totpSecret = "JBSWY3DPEHPK3PXP";
+    std::string secretKey;  // the server's key that seals the TOTP secret
 };
 
 struct DemoAccounts {

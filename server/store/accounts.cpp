@@ -2,7 +2,10 @@
 
 #include <sodium.h>
 
+#include <vector>
+
 #include "core/clock.h"
+#include "core/crypto.h"
 #include "db/database.h"
 
 namespace kw::accounts {
@@ -40,9 +43,24 @@ bool emailTaken(db::Database& db, const std::string& email) {
     return db.scalarInt("SELECT 1 FROM users WHERE email = ?", {email}).has_value();
 }
 
+void sealPlainSecrets(db::Database& db, const std::string& key) {
+    std::vector<std::pair<int64_t, std::string>> plain;
+    {
+        auto st = db.prepare("SELECT id, totp_secret FROM users WHERE totp_secret IS NOT NULL AND totp_secret <> ''");
+        while (st.step())
+            if (!crypto::isSealed(st.text(1))) plain.emplace_back(st.i64(0), st.text(1));
+    }
+    if (plain.empty()) return;
+    db::Transaction tx(db);
+    for (const auto& [id, secret] : plain)
+        db.run("UPDATE users SET totp_secret = ? WHERE id = ?", {crypto::seal(key, secret), id});
+    tx.commit();
+}
+
 int64_t createWithHousehold(db::Database& db, const std::string& email, const std::string& name,
                             const std::string& passwordHash) {
     db::Transaction tx(db);
+    if (emailTaken(db, email)) return 0;
     auto now = nowStamp();
     auto household = db.insert("INSERT INTO households (name, created_at) VALUES (?, ?)", {householdName(name), now});
     auto user = db.insert(

@@ -149,7 +149,7 @@ private slots:
         QVERIFY(!f->model->errorText().isEmpty());
         QVERIFY(f->model->property("code").toString().isEmpty()); // cleared for the next try
 
-        f->model->setProperty("code", QStringLiteral(" ") + totpCode(TestServer::totpSecret, QDateTime::currentSecsSinceEpoch()));
+        f->model->setProperty("code", QStringLiteral(" ") + unusedTotpCode(TestServer::totpSecret));
         submitAndWait(*f->model);
         QCOMPARE(f->model->errorText(), QString());
         QVERIFY(f->state->session()->isLoggedIn());
@@ -239,7 +239,7 @@ private slots:
         QTRY_VERIFY(find("codeField")->hasActiveFocus());
         QVERIFY(!find("errorText")->isVisible());
 
-        typeText(&view, totpCode(TestServer::totpSecret, QDateTime::currentSecsSinceEpoch()));
+        typeText(&view, unusedTotpCode(TestServer::totpSecret));
         QTest::keyClick(&view, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(find("libraryScreen") != nullptr, 15000);
         QVERIFY(state.session()->isLoggedIn());

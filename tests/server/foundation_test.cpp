@@ -123,21 +123,24 @@ TEST_F(Foundation, TwoFactorNeedsAValidCode) {
         }
     }
 
-    auto ok = attempt(currentTotp());
-    ASSERT_EQ(ok.status, 200) << ok.body.dump();
-    EXPECT_EQ(ok.body["user"]["email"], "tess@kettlewise.test");
-
-    // The step before is still accepted (clock drift), one far away is not. Start early in a
-    // 30-second window so the server is still in the same step when it checks.
+    // The step before is accepted (clock drift), then the current one; a step once used is refused,
+    // and so is one far away. Start early in a 30-second window so the server checks in the same step.
     using namespace std::chrono;
     auto intoStep = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() % 30000;
     if (intoStep > 25000) std::this_thread::sleep_for(milliseconds(30100 - intoStep));
     auto key = kw::crypto::base32Decode(kTotpSecret);
     auto step = static_cast<uint64_t>(kw::unixSeconds() / 30);
-    EXPECT_EQ(attempt(kw::crypto::totpCode(*key, step - 1)).status, 200);
+    auto drift = attempt(kw::crypto::totpCode(*key, step - 1));
+    ASSERT_EQ(drift.status, 200) << drift.body.dump();
+    EXPECT_EQ(drift.body["user"]["email"], "tess@kettlewise.test");
+    auto current = kw::crypto::totpCode(*key, step);
+    EXPECT_EQ(attempt(current).status, 200);
+    auto replay = attempt(current);
+    EXPECT_EQ(replay.status, 401);
+    EXPECT_EQ(replay.error(), "That code was already used — wait for the next one.");
+    EXPECT_EQ(replay.body["needs_code"], true);
     auto old = kw::crypto::totpCode(*key, step - 10);
-    if (old != currentTotp() && old != kw::crypto::totpCode(*key, step - 1) &&
-        old != kw::crypto::totpCode(*key, step + 1)) {
+    if (old != current && old != kw::crypto::totpCode(*key, step + 1)) {
         EXPECT_EQ(attempt(old).status, 401);
     }
 }

@@ -15,19 +15,42 @@ ServerProcess::ServerProcess(std::vector<std::string> extraArgs) {
     char tmpl[] = "/tmp/kw-server-test-XXXXXX";
     if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
     dir_ = tmpl;
+    start(std::move(extraArgs));
+}
 
+void ServerProcess::runUnprivileged() {
+    if (geteuid() != 0) return;
+    unprivileged_ = true;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_))
+        if (chown(entry.path().c_str(), 65534, 65534) != 0) throw std::runtime_error("chown failed");
+    if (chown(dir_.c_str(), 65534, 65534) != 0) throw std::runtime_error("chown failed");
+}
+
+void ServerProcess::start(std::vector<std::string> extraArgs) {
+    lines_.clear();
+    port_ = 0;
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe failed");
     std::vector<std::string> args = {KW_SERVER_BINARY, "--port", "0", "--db", dir_ + "/kw.sqlite"};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    int err[2] = {-1, -1};
+    if (unreadStderr_ && pipe(err) != 0) throw std::runtime_error("pipe failed");
 
     pid_ = fork();
     if (pid_ == 0) {
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
-        // Keep the request log out of the test output.
-        if (!std::getenv("KW_SERVER_TEST_LOG")) freopen("/dev/null", "w", stderr);
+        if (err[1] >= 0) {
+            dup2(err[1], STDERR_FILENO);
+            close(err[0]);
+            close(err[1]);
+        } else if (!std::getenv("KW_SERVER_TEST_LOG")) {
+            freopen("/dev/null", "w", stderr);  // keep the request log out of the test output
+        }
+        // A write while a read is still open fails every time here, not only under load.
+        setenv("KW_SERVER_STRICT_READS", "1", 1);
+        if (unprivileged_ && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -35,6 +58,10 @@ ServerProcess::ServerProcess(std::vector<std::string> extraArgs) {
         _exit(127);
     }
     close(out[1]);
+    if (err[1] >= 0) {
+        close(err[1]);
+        stderrRead_ = err[0];
+    }
     FILE* f = fdopen(out[0], "r");
     char buf[1024];
     const std::string marker = "kettlewise-server listening on http://127.0.0.1:";
@@ -51,12 +78,21 @@ ServerProcess::ServerProcess(std::vector<std::string> extraArgs) {
     if (port_ <= 0) throw std::runtime_error("kettlewise-server did not start");
 }
 
-ServerProcess::~ServerProcess() {
+void ServerProcess::stop() {
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
         int status = 0;
         waitpid(pid_, &status, 0);
+        pid_ = -1;
     }
+    if (stderrRead_ >= 0) {
+        close(stderrRead_);
+        stderrRead_ = -1;
+    }
+}
+
+ServerProcess::~ServerProcess() {
+    stop();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
 }

@@ -15,6 +15,17 @@ class ServerProcess {
 public:
     explicit ServerProcess(std::vector<std::string> extraArgs = {"--demo"});
     ~ServerProcess();
+
+    // Stops the server and keeps its directory, so that start() can serve the same database again.
+    void stop();
+    void start(std::vector<std::string> extraArgs);
+    // Runs the server as an unprivileged user when the tests run as root, so that file
+    // permissions (a read-only database) bind it; takes effect at the next start().
+    void runUnprivileged();
+    // The next start() sends the request log to a pipe that nobody reads, as a careless service
+    // manager might.
+    void leaveStderrUnread() { unreadStderr_ = true; }
+    std::string dir() const { return dir_; }
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
 
@@ -25,6 +36,9 @@ public:
 
 private:
     pid_t pid_ = -1;
+    bool unprivileged_ = false;
+    bool unreadStderr_ = false;
+    int stderrRead_ = -1;
     int port_ = 0;
     std::string dir_;
     std::vector<std::string> lines_;

@@ -5,7 +5,9 @@
 #include <QDeadlineTimer>
 #include <QMessageAuthenticationCode>
 #include <QRegularExpression>
+#include <QThread>
 #include <QtEndian>
+#include <algorithm>
 
 TestServer::TestServer() = default;
 TestServer::~TestServer() { stop(); }
@@ -17,6 +19,10 @@ bool TestServer::start(const QStringList &extraArgs)
     m_dir = std::make_unique<QTemporaryDir>();
     m_proc = std::make_unique<QProcess>();
     m_proc->setProcessChannelMode(QProcess::SeparateChannels);
+    // A server-side write while a read is still open fails every time here, not only under load.
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KW_SERVER_STRICT_READS"), QStringLiteral("1"));
+    m_proc->setProcessEnvironment(env);
     QStringList args{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"),
                      m_dir->filePath(QStringLiteral("kettlewise.db")), QStringLiteral("--demo")};
     args += extraArgs;
@@ -95,4 +101,18 @@ QString totpCode(const QString &base32Secret, qint64 unixTime)
         | (static_cast<quint32>(static_cast<quint8>(mac.at(offset + 2))) << 8)
         | static_cast<quint32>(static_cast<quint8>(mac.at(offset + 3)));
     return QStringLiteral("%1").arg(bin % 1000000, 6, 10, QLatin1Char('0'));
+}
+
+QString unusedTotpCode(const QString &base32Secret)
+{
+    static qint64 lastStep = 0;
+    for (;;) {
+        const qint64 current = QDateTime::currentSecsSinceEpoch() / 30;
+        const qint64 step = std::max(current - 1, lastStep + 1);
+        if (step <= current + 1) {
+            lastStep = step;
+            return totpCode(base32Secret, step * 30);
+        }
+        QThread::msleep(500);
+    }
 }

@@ -41,3 +41,6 @@ private:
 
 // RFC 6238 code for the given base32 secret at the given time.
 QString totpCode(const QString &base32Secret, qint64 unixTime);
+// A code the server still accepts and that this process has not handed out before: the server
+// takes each 30-second step once, from the step before the current one to the one after it.
+QString unusedTotpCode(const QString &base32Secret);
