@@ -27,6 +27,7 @@
 #include "routes/routes.h"
 #include "seed/demo_seed.h"
 #include "store/accounts.h"
+#include "store/recipe_store.h"
 
 namespace {
 
@@ -215,6 +216,7 @@ int main(int argc, char** argv) {
             else
                 std::cout << "The database already holds accounts; demo data not seeded again.\n";
         }
+        kw::recipes::fillMissingKeys(db);
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return 1;

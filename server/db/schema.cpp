@@ -208,6 +208,88 @@ CREATE TABLE hub_subscriptions (
 );
 )SQL";
 
+// Per-recipe statistics kept with the cook log (a view summed the whole log for every card),
+// indexes for every filter and sort of the library, trigram search over titles and ingredient
+// lines, and the keys the duplicate check looks up.
+constexpr const char* kVersion3 = R"SQL(
+DROP VIEW recipe_stats;
+CREATE TABLE recipe_stats (
+  recipe_id    INTEGER PRIMARY KEY,
+  cooked_count INTEGER NOT NULL,
+  rating       REAL,
+  last_cooked  TEXT
+);
+INSERT INTO recipe_stats (recipe_id, cooked_count, rating, last_cooked)
+  SELECT recipe_id, COUNT(*), AVG(rating), MAX(cooked_at) FROM cook_log
+  WHERE recipe_id IN (SELECT id FROM recipes) GROUP BY recipe_id;
+
+-- Each change sums only that recipe's rows again, through cook_log_recipe.
+CREATE TRIGGER cook_log_stats_insert AFTER INSERT ON cook_log BEGIN
+  INSERT OR REPLACE INTO recipe_stats (recipe_id, cooked_count, rating, last_cooked)
+    SELECT recipe_id, COUNT(*), AVG(rating), MAX(cooked_at) FROM cook_log WHERE recipe_id = NEW.recipe_id
+    AND EXISTS (SELECT 1 FROM recipes WHERE id = NEW.recipe_id) GROUP BY recipe_id;
+END;
+CREATE TRIGGER cook_log_stats_delete AFTER DELETE ON cook_log BEGIN
+  DELETE FROM recipe_stats WHERE recipe_id = OLD.recipe_id;
+  INSERT INTO recipe_stats (recipe_id, cooked_count, rating, last_cooked)
+    SELECT recipe_id, COUNT(*), AVG(rating), MAX(cooked_at) FROM cook_log WHERE recipe_id = OLD.recipe_id
+    AND EXISTS (SELECT 1 FROM recipes WHERE id = OLD.recipe_id) GROUP BY recipe_id;
+END;
+-- Whatever order the cook log's cascade runs in, no row outlives its recipe.
+CREATE TRIGGER recipes_stats_delete AFTER DELETE ON recipes BEGIN
+  DELETE FROM recipe_stats WHERE recipe_id = OLD.id;
+END;
+CREATE TRIGGER cook_log_stats_update AFTER UPDATE OF recipe_id, rating, cooked_at ON cook_log BEGIN
+  DELETE FROM recipe_stats WHERE recipe_id IN (OLD.recipe_id, NEW.recipe_id);
+  INSERT INTO recipe_stats (recipe_id, cooked_count, rating, last_cooked)
+    SELECT recipe_id, COUNT(*), AVG(rating), MAX(cooked_at) FROM cook_log
+    WHERE recipe_id IN (OLD.recipe_id, NEW.recipe_id) AND recipe_id IN (SELECT id FROM recipes) GROUP BY recipe_id;
+END;
+
+DROP INDEX recipes_household;
+CREATE INDEX recipes_updated ON recipes(household_id, updated_at DESC, id DESC);
+CREATE INDEX recipes_created ON recipes(household_id, created_at DESC, id DESC);
+CREATE INDEX recipes_title ON recipes(household_id, title COLLATE NOCASE, id);
+CREATE INDEX recipes_time ON recipes(household_id, total_min);
+CREATE INDEX recipes_favorite ON recipes(household_id, is_favorite);
+CREATE INDEX recipes_course ON recipes(household_id, course);
+CREATE INDEX recipe_tags_tag ON recipe_tags(tag COLLATE NOCASE, recipe_id);
+CREATE INDEX collection_recipes_recipe ON collection_recipes(recipe_id);
+CREATE INDEX recipe_versions_recipe ON recipe_versions(recipe_id);
+CREATE INDEX hub_shares_recipe ON hub_shares(recipe_id);
+
+ALTER TABLE recipes ADD COLUMN canonical_title TEXT;
+ALTER TABLE recipes ADD COLUMN canonical_url TEXT;
+CREATE INDEX recipes_canonical_title ON recipes(household_id, canonical_title);
+CREATE INDEX recipes_canonical_url ON recipes(household_id, canonical_url);
+
+CREATE VIRTUAL TABLE title_search USING fts5(title, content='recipes', content_rowid='id', tokenize='trigram');
+CREATE TRIGGER recipes_search_insert AFTER INSERT ON recipes BEGIN
+  INSERT INTO title_search (rowid, title) VALUES (NEW.id, NEW.title);
+END;
+CREATE TRIGGER recipes_search_delete AFTER DELETE ON recipes BEGIN
+  INSERT INTO title_search (title_search, rowid, title) VALUES ('delete', OLD.id, OLD.title);
+END;
+CREATE TRIGGER recipes_search_update AFTER UPDATE OF title ON recipes BEGIN
+  INSERT INTO title_search (title_search, rowid, title) VALUES ('delete', OLD.id, OLD.title);
+  INSERT INTO title_search (rowid, title) VALUES (NEW.id, NEW.title);
+END;
+INSERT INTO title_search (title_search) VALUES ('rebuild');
+
+CREATE VIRTUAL TABLE line_search USING fts5(item, raw, content='ingredients', content_rowid='id', tokenize='trigram');
+CREATE TRIGGER ingredients_search_insert AFTER INSERT ON ingredients BEGIN
+  INSERT INTO line_search (rowid, item, raw) VALUES (NEW.id, NEW.item, NEW.raw);
+END;
+CREATE TRIGGER ingredients_search_delete AFTER DELETE ON ingredients BEGIN
+  INSERT INTO line_search (line_search, rowid, item, raw) VALUES ('delete', OLD.id, OLD.item, OLD.raw);
+END;
+CREATE TRIGGER ingredients_search_update AFTER UPDATE OF item, raw ON ingredients BEGIN
+  INSERT INTO line_search (line_search, rowid, item, raw) VALUES ('delete', OLD.id, OLD.item, OLD.raw);
+  INSERT INTO line_search (rowid, item, raw) VALUES (NEW.id, NEW.item, NEW.raw);
+END;
+INSERT INTO line_search (line_search) VALUES ('rebuild');
+)SQL";
+
 }  // namespace
 
 void migrate(Database& db) {
@@ -223,6 +305,12 @@ void migrate(Database& db) {
         // The last TOTP step a sign-in used, so the same code is not accepted twice.
         db.exec("ALTER TABLE users ADD COLUMN totp_last_step INTEGER");
         db.exec("PRAGMA user_version = 2");
+        tx.commit();
+    }
+    if (version < 3) {
+        Transaction tx(db);
+        db.exec(kVersion3);
+        db.exec("PRAGMA user_version = 3");
         tx.commit();
     }
 }

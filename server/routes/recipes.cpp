@@ -12,6 +12,7 @@
 #include "routes/routes.h"
 #include "store/activity.h"
 #include "store/pantry.h"
+#include "store/recipe_list.h"
 #include "store/recipe_store.h"
 
 namespace kw {
@@ -20,49 +21,6 @@ namespace {
 
 using recipes::IngredientRow;
 using recipes::StepRow;
-
-// Lower-case search words as typed, so a LIKE on them stays a plain substring search.
-std::vector<std::string> searchWords(const std::string& text, size_t max) {
-    std::vector<std::string> words;
-    std::string cur;
-    auto flush = [&] {
-        if (!cur.empty() && words.size() < max) words.push_back(cur);
-        cur.clear();
-    };
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c >= 0x80)
-            cur += static_cast<char>(std::tolower(c));
-        else
-            flush();
-    }
-    flush();
-    return words;
-}
-
-std::string likePattern(const std::string& word) {
-    std::string out = "%";
-    for (char c : word) {
-        if (c == '%' || c == '_' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "%";
-}
-
-// "(col LIKE ? OR ...)" over the columns, for the word and its singular ("tomatoes" also finds "tomato").
-std::string anyLike(const std::vector<std::string>& columns, const std::string& word, std::vector<db::Value>& params) {
-    std::vector<std::string> variants = {word};
-    auto single = heuristics::singular(word);
-    if (single != word) variants.push_back(single);
-    std::string sql = "(";
-    for (const auto& col : columns) {
-        for (const auto& v : variants) {
-            if (sql.size() > 1) sql += " OR ";
-            sql += col + " LIKE ? ESCAPE '\\'";
-            params.push_back(likePattern(v));
-        }
-    }
-    return sql + ")";
-}
 
 int64_t intParam(Request& req, const char* name, int64_t fallback) {
     auto v = req.query(name);
@@ -80,132 +38,55 @@ std::optional<double> realParam(Request& req, const char* name) {
     return n;
 }
 
-// Sort orders by key; the SQL comes only from this table, never from the request.
-const std::map<std::string, std::string>& sortOrders() {
-    static const std::map<std::string, std::string> orders = {
-        {"updated", "r.updated_at DESC, r.id DESC"},
-        {"created", "r.created_at DESC, r.id DESC"},
-        {"title", "r.title COLLATE NOCASE ASC, r.id ASC"},
-        {"time", "r.total_min IS NULL, r.total_min ASC, r.title COLLATE NOCASE"},
-        {"rating", "s.rating IS NULL, s.rating DESC, COALESCE(s.cooked_count, 0) DESC, r.title COLLATE NOCASE"},
-        {"cooked", "COALESCE(s.cooked_count, 0) DESC, s.last_cooked DESC, r.title COLLATE NOCASE"},
-        // Made before but not lately, longest ago first; never-made recipes come after them.
-        {"stale", "s.last_cooked IS NULL, s.last_cooked ASC, r.title COLLATE NOCASE"},
-        // Ranked by coverage after the query; this is only the order among equals.
-        {"pantry", "r.updated_at DESC, r.id DESC"},
-    };
-    return orders;
-}
-
-json listRecipes(Request& req) {
-    const auto household = req.me().householdId;
-    std::string sql =
-        "SELECT r.id FROM recipes r LEFT JOIN recipe_stats s ON s.recipe_id = r.id WHERE r.household_id = ?";
-    std::vector<db::Value> params = {household};
-
-    if (auto q = req.query("q")) {
-        auto words = searchWords(*q, 12);
-        // Only punctuation typed: look for it as it stands, in titles.
-        if (words.empty() && !trim(*q).empty()) {
-            sql += " AND r.title LIKE ? ESCAPE '\\'";
-            params.push_back(likePattern(trim(*q)));
-        }
-        for (const auto& w : words) {
-            sql += " AND (" + anyLike({"r.title"}, w, params) +
-                   " OR EXISTS (SELECT 1 FROM ingredients i WHERE i.recipe_id = r.id AND " +
-                   anyLike({"i.item", "i.raw"}, w, params) + "))";
-        }
-    }
+// Reads and checks the library's query; the store runs it.
+recipes::ListQuery listQuery(Request& req) {
+    recipes::ListQuery q;
+    q.householdId = req.me().householdId;
+    q.search = req.query("q").value_or("");
     if (auto tag = req.query("tag"); tag && !trim(*tag).empty()) {
-        sql += " AND EXISTS (SELECT 1 FROM recipe_tags t WHERE t.recipe_id = r.id AND t.tag = ? COLLATE NOCASE)";
         auto t = trim(*tag);
         while (!t.empty() && t.front() == '#') t = t.substr(1);
-        params.push_back(t);
+        q.tag = t;
     }
-    if (auto fav = req.query("favorite"); fav && (*fav == "1" || *fav == "true")) sql += " AND r.is_favorite = 1";
-    if (auto collection = intParam(req, "collection", 0); collection > 0) {
-        sql += " AND EXISTS (SELECT 1 FROM collection_recipes cr JOIN collections c ON c.id = cr.collection_id "
-               "WHERE cr.recipe_id = r.id AND c.id = ? AND c.household_id = ?)";
-        params.push_back(collection);
-        params.push_back(household);
-    }
+    if (auto fav = req.query("favorite"); fav && (*fav == "1" || *fav == "true")) q.favoritesOnly = true;
+    q.collection = std::max<int64_t>(intParam(req, "collection", 0), 0);
     if (auto ingredients = req.query("ingredients")) {
         // Comma-separated; every part must appear in one of the recipe's lines.
-        std::string text = *ingredients;
-        size_t start = 0, parts = 0;
-        while (start <= text.size() && parts < 10) {
+        const std::string& text = *ingredients;
+        size_t start = 0;
+        while (start <= text.size() && q.ingredientParts.size() < 10) {
             auto comma = text.find(',', start);
-            auto part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-            auto words = searchWords(part, 6);
-            if (!words.empty()) {
-                ++parts;
-                sql += " AND EXISTS (SELECT 1 FROM ingredients i WHERE i.recipe_id = r.id";
-                for (const auto& w : words) sql += " AND " + anyLike({"i.item", "i.raw"}, w, params);
-                sql += ")";
-            }
+            auto words = recipes::searchWords(
+                text.substr(start, comma == std::string::npos ? std::string::npos : comma - start), 6);
+            if (!words.empty()) q.ingredientParts.push_back(std::move(words));
             if (comma == std::string::npos) break;
             start = comma + 1;
         }
     }
-    if (auto maxMin = intParam(req, "max_min", 0); maxMin > 0) {
-        sql += " AND r.total_min IS NOT NULL AND r.total_min <= ?";
-        params.push_back(maxMin);
-    }
-    if (auto minRating = realParam(req, "min_rating"); minRating && *minRating > 0) {
-        sql += " AND s.rating >= ?";
-        params.push_back(*minRating);
-    }
+    q.maxMinutes = std::max<int64_t>(intParam(req, "max_min", 0), 0);
+    q.minRating = realParam(req, "min_rating");
     if (auto course = req.query("course"); course && !trim(*course).empty()) {
         if (!heuristics::isCourseKey(trim(*course))) badRequest("Unknown course.");
-        sql += " AND r.course = ?";
-        params.push_back(trim(*course));
+        q.course = trim(*course);
     }
-
-    auto sort = req.query("sort").value_or("updated");
-    if (sort.empty()) sort = "updated";
-    auto order = sortOrders().find(sort);
-    if (order == sortOrders().end()) badRequest("Unknown sort order.");
-    sql += " ORDER BY " + order->second;
-
-    auto page = intParam(req, "page", 1);
-    auto perPage = intParam(req, "per_page", 100);
-    if (page < 1) badRequest("\"page\" starts at 1.");
-    if (perPage < 1) badRequest("\"per_page\" must be at least 1.");
-    perPage = std::min<int64_t>(perPage, 500);
+    q.sort = req.query("sort").value_or("updated");
+    if (q.sort.empty()) q.sort = "updated";
+    if (!recipes::isSortKey(q.sort)) badRequest("Unknown sort order.");
+    q.page = intParam(req, "page", 1);
+    q.perPage = intParam(req, "per_page", 100);
+    if (q.page < 1) badRequest("\"page\" starts at 1.");
+    if (q.perPage < 1) badRequest("\"per_page\" must be at least 1.");
+    q.perPage = std::min<int64_t>(q.perPage, 500);
     // Beyond any list a household can have: an empty page, not an overflow back to page 1.
-    page = std::min<int64_t>(page, int64_t(1) << 40);
+    q.page = std::min<int64_t>(q.page, int64_t(1) << 40);
+    q.pantryMin = realParam(req, "pantry_min");
+    return q;
+}
 
-    std::vector<int64_t> ids;
-    auto st = req.db.prepare(sql);
-    st.bindAll(params);
-    while (st.step()) ids.push_back(st.i64(0));
-
-    // Coverage travels only with pantry queries: the client puts it on every card in place of the rating.
-    auto pantryMin = realParam(req, "pantry_min");
-    const bool withCoverage = pantryMin || sort == "pantry";
-    std::map<int64_t, double> cover;
-    if (withCoverage) {
-        auto pantry = pantry::load(req.db, household);
-        for (auto id : ids) {
-            std::vector<std::string> items;
-            for (const auto& i : recipes::loadIngredients(req.db, id)) items.push_back(i.item);
-            cover[id] = pantry::coverage(pantry, items);
-        }
-        if (pantryMin)
-            std::erase_if(ids, [&](int64_t id) { return cover[id] + 1e-9 < *pantryMin; });
-        if (sort == "pantry")
-            std::stable_sort(ids.begin(), ids.end(), [&](int64_t a, int64_t b) { return cover[a] > cover[b]; });
-    }
-
-    json items = json::array();
-    auto first = static_cast<size_t>(std::min<int64_t>((page - 1) * perPage, static_cast<int64_t>(ids.size())));
-    auto last = std::min(ids.size(), first + static_cast<size_t>(perPage));
-    for (size_t i = first; i < last; ++i) {
-        std::optional<double> coverage;
-        if (withCoverage) coverage = cover[ids[i]];
-        items.push_back(recipes::recipeJson(req.db, ids[i], coverage, false));
-    }
-    return {{"items", items}, {"total", ids.size()}, {"page", page}, {"per_page", perPage}};
+json listRecipes(Request& req) {
+    auto q = listQuery(req);
+    auto page = recipes::list(req.db, q);
+    return {{"items", page.items}, {"total", page.total}, {"page", q.page}, {"per_page", q.perPage}};
 }
 
 json fullRecipe(Request& req, int64_t id) { return recipes::recipeJson(req.db, id, std::nullopt, true); }
@@ -310,6 +191,7 @@ json saveRecipe(Request& req) {
     recipes::writeSteps(req.db, id, steps);
     recipes::writeTags(req.db, id, tags);
     recipes::refreshAutoCourse(req.db, id);
+    recipes::refreshKeys(req.db, id);
     activity::record(req.db, req.me().householdId, req.me().id, "recipe_add", id, title);
     tx.commit();
     return {{"recipe", fullRecipe(req, id)}, {"duplicate", false}};
@@ -406,6 +288,7 @@ json updateRecipe(Request& req) {
     }
     for (const auto& [column, value] : sets)  // column names come from the fixed keys above
         req.db.run("UPDATE recipes SET " + column + " = ? WHERE id = ?", {value, id});
+    if (body.contains("title") || body.contains("source_url")) recipes::refreshKeys(req.db, id);
     if (ingredients) recipes::writeIngredients(req.db, id, *ingredients);
     if (steps) recipes::writeSteps(req.db, id, *steps);
     if (tags) recipes::writeTags(req.db, id, *tags);

@@ -322,6 +322,7 @@ void restoreSnapshot(db::Database& db, int64_t recipeId, const json& snap) {
     writeIngredients(db, recipeId, ingredients);
     writeSteps(db, recipeId, readSteps(snap.value("steps", json::array())));
     refreshAutoCourse(db, recipeId);
+    refreshKeys(db, recipeId);
 }
 
 namespace {
@@ -346,24 +347,48 @@ std::optional<int64_t> findDuplicate(db::Database& db, int64_t householdId, cons
     auto wantUrl = url ? canonicalUrl(*url) : std::string();
     if (!wantUrl.empty()) {
         // Same-titled recipes from different pages are different recipes.
-        auto st = db.prepare(
-            "SELECT id, source_url FROM recipes WHERE household_id = ? AND source_url IS NOT NULL ORDER BY id");
-        st.bind(1, householdId);
-        while (st.step())
-            if (canonicalUrl(st.text(1)) == wantUrl) return st.i64(0);
-        return std::nullopt;
+        return db.scalarInt("SELECT id FROM recipes WHERE household_id = ? AND canonical_url = ? ORDER BY id LIMIT 1",
+                            {householdId, wantUrl});
     }
     auto wantTitle = canonicalTitle(title);
     if (wantTitle.empty()) return std::nullopt;
     std::vector<int64_t> sameTitle;
-    auto st = db.prepare("SELECT id, title FROM recipes WHERE household_id = ? ORDER BY id");
-    st.bind(1, householdId);
-    while (st.step())
-        if (canonicalTitle(st.text(1)) == wantTitle) sameTitle.push_back(st.i64(0));
+    {
+        auto st = db.prepare("SELECT id FROM recipes WHERE household_id = ? AND canonical_title = ? ORDER BY id");
+        st.bindAll({householdId, wantTitle});
+        while (st.step()) sameTitle.push_back(st.i64(0));
+    }
     auto wantLines = lineKeys(ingredients);
     for (auto id : sameTitle)
         if (lineKeys(loadIngredients(db, id)) == wantLines) return id;
     return std::nullopt;
+}
+
+void refreshKeys(db::Database& db, int64_t recipeId) {
+    std::string title;
+    std::optional<std::string> url;
+    {
+        auto st = db.prepare("SELECT title, source_url FROM recipes WHERE id = ?");
+        st.bind(1, recipeId);
+        if (!st.step()) return;
+        title = st.text(0);
+        url = st.optText(1);
+    }
+    auto key = url ? canonicalUrl(*url) : std::string();
+    db.run("UPDATE recipes SET canonical_title = ?, canonical_url = ? WHERE id = ?",
+           {canonicalTitle(title), key.empty() ? db::Value(nullptr) : db::Value(key), recipeId});
+}
+
+void fillMissingKeys(db::Database& db) {
+    std::vector<int64_t> ids;
+    {
+        auto st = db.prepare("SELECT id FROM recipes WHERE canonical_title IS NULL");
+        while (st.step()) ids.push_back(st.i64(0));
+    }
+    if (ids.empty()) return;
+    db::Transaction tx(db);
+    for (auto id : ids) refreshKeys(db, id);
+    tx.commit();
 }
 
 std::string hostOf(const std::string& url) {

@@ -68,6 +68,12 @@ void restoreSnapshot(db::Database& db, int64_t recipeId, const json& snap);
 
 // The household's recipe that a new one would repeat: with a link, only one saved from the same
 // link; without one, one with the same title and the same ingredient lines (in any order).
+// The duplicate check's keys (canonical title and link), kept on the row so that the check is a
+// look-up; written after every change of a title or link.
+void refreshKeys(db::Database& db, int64_t recipeId);
+// For rows written before the keys existed (run at start-up).
+void fillMissingKeys(db::Database& db);
+
 std::optional<int64_t> findDuplicate(db::Database& db, int64_t householdId, const std::optional<std::string>& url,
                                      const std::string& title, const std::vector<IngredientRow>& ingredients);
 
