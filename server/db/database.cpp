@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace kw::db {
 
@@ -13,6 +14,13 @@ namespace {
 }
 
 std::atomic<bool> strictReads{false};
+
+// Writers in this process queue here, in turn, rather than in SQLite's busy handler, which
+// polls with growing sleeps and let some saves wait seconds under load.
+std::mutex& writerGate() {
+    static std::mutex gate;
+    return gate;
+}
 
 // A write that starts while another statement still reads would have to upgrade that read's
 // snapshot, which fails with "database is locked" when another connection wrote meanwhile.
@@ -80,6 +88,8 @@ void Statement::reset() {
     sqlite3_clear_bindings(stmt_);
 }
 
+bool Statement::readOnly() const { return sqlite3_stmt_readonly(stmt_) != 0; }
+
 bool Statement::isNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
 int64_t Statement::i64(int col) const { return sqlite3_column_int64(stmt_, col); }
 double Statement::real(int col) const { return sqlite3_column_double(stmt_, col); }
@@ -138,6 +148,8 @@ Statement Database::prepare(std::string_view sql) { return Statement(db_, sql); 
 int Database::run(std::string_view sql, const std::vector<Value>& params) {
     auto st = prepare(sql);
     st.bindAll(params);
+    std::unique_lock<std::mutex> turn;
+    if (sqlite3_get_autocommit(db_) && !st.readOnly()) turn = std::unique_lock(writerGate());
     while (st.step()) {
     }
     return sqlite3_changes(db_);
@@ -164,7 +176,7 @@ std::optional<std::string> Database::scalarText(std::string_view sql, const std:
 
 int64_t Database::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
 
-Transaction::Transaction(Database& db) : db_(db) { db_.exec("BEGIN IMMEDIATE"); }
+Transaction::Transaction(Database& db) : db_(db), turn_(writerGate()) { db_.exec("BEGIN IMMEDIATE"); }
 
 Transaction::~Transaction() {
     if (!done_) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -43,6 +44,7 @@ public:
     bool step();
     void reset();
 
+    bool readOnly() const;
     bool isNull(int col) const;
     int64_t i64(int col) const;
     double real(int col) const;
@@ -95,6 +97,7 @@ public:
 
 private:
     Database& db_;
+    std::unique_lock<std::mutex> turn_;  // this process's writers take turns
     bool done_ = false;
 };
 
