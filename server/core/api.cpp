@@ -13,6 +13,7 @@
 #include "core/crypto.h"
 #include "core/request_log.h"
 #include "db/database.h"
+#include "store/accounts.h"
 
 namespace kw {
 
@@ -55,30 +56,13 @@ std::string printable(const std::string& s) {
 
 std::optional<User> userForToken(db::Database& db, const std::string& token, int idleDays) {
     if (token.empty()) return std::nullopt;
-    User u;
-    std::optional<std::string> last;
-    std::optional<std::string> idleLimit;
-    {
-        auto st = db.prepare(
-            "SELECT u.id, u.household_id, u.email, u.name, u.is_admin, t.id, t.last_used_at, "
-            "strftime('%Y-%m-%d %H:%M:%f', 'now', ?) FROM auth_tokens t JOIN users u ON u.id = t.user_id "
-            "WHERE t.token_hash = ?");
-        st.bindAll({"-" + std::to_string(std::max(idleDays, 0)) + " days", crypto::tokenDigest(token)});
-        if (!st.step()) return std::nullopt;
-        u.id = st.i64(0);
-        u.householdId = st.i64(1);
-        u.email = st.text(2);
-        u.name = st.optText(3);
-        if (u.name && u.name->empty()) u.name.reset();
-        u.isAdmin = st.i64(4) != 0;
-        u.tokenId = st.i64(5);
-        last = st.optText(6);
-        if (idleDays > 0) idleLimit = st.text(7);
-    }  // the read ends here: a write below must not have to upgrade it
+    auto session = accounts::findSession(db, crypto::tokenDigest(token), idleDays);
+    if (!session) return std::nullopt;
+    const auto& last = session->lastUsedAt;
     // Both writes below are bookkeeping: a busy or read-only database must not fail the request.
-    if (idleLimit && last && *last < *idleLimit) {
+    if (session->idleLimit && last && *last < *session->idleLimit) {
         try {
-            db.run("DELETE FROM auth_tokens WHERE id = ?", {u.tokenId});
+            accounts::deleteToken(db, session->user.tokenId);
         } catch (const db::DbError&) {
         }
         return std::nullopt;
@@ -87,12 +71,12 @@ std::optional<User> userForToken(db::Database& db, const std::string& token, int
     auto now = nowStamp();
     if (!last || last->substr(0, 16) != now.substr(0, 16)) {
         try {
-            db.run("UPDATE auth_tokens SET last_used_at = ? WHERE id = ?", {now, u.tokenId});
+            accounts::stampToken(db, session->user.tokenId, now);
         } catch (const db::DbError& e) {
             requestlog::line(std::string("token use not stamped: ") + e.what());
         }
     }
-    return u;
+    return session->user;
 }
 
 std::string bearerToken(const httplib::Request& http) {

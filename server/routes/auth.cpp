@@ -7,8 +7,8 @@
 #include "core/crypto.h"
 #include "core/json_util.h"
 #include "core/throttle.h"
-#include "db/database.h"
 #include "routes/routes.h"
+#include "store/accounts.h"
 
 namespace kw {
 
@@ -33,17 +33,9 @@ bool useRecoveryCode(db::Database& db, int64_t userId, const std::string& code) 
     for (char c : code)
         if (!std::isspace(static_cast<unsigned char>(c)))
             withDashes += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    std::vector<std::pair<int64_t, std::string>> unused;
-    {
-        auto st = db.prepare("SELECT id, code_hash FROM recovery_codes WHERE user_id = ? AND used_at IS NULL");
-        st.bind(1, userId);
-        while (st.step()) unused.emplace_back(st.i64(0), st.text(1));
-    }
-    for (const auto& [id, stored] : unused)
+    for (const auto& [id, stored] : accounts::unusedRecoveryCodes(db, userId))
         if (crypto::digestMatches(stored, normal) || crypto::digestMatches(stored, withDashes))
-            // Only one of two sign-ins racing with the same code gets it.
-            return db.run("UPDATE recovery_codes SET used_at = ? WHERE id = ? AND used_at IS NULL",
-                          {nowStamp(), id}) == 1;
+            return accounts::claimRecoveryCode(db, id);
     return false;
 }
 
@@ -87,31 +79,15 @@ json login(Request& req) {
         return ApiError(401, text, std::move(flags));
     };
 
-    User user;
-    std::optional<std::string> hash, totpSecret;
-    std::optional<int64_t> lastStep;
-    {
-        auto st = req.db.prepare(
-            "SELECT id, household_id, email, name, is_admin, password_hash, totp_secret, totp_last_step FROM users "
-            "WHERE email = ?");
-        st.bind(1, email);
-        if (st.step()) {
-            user.id = st.i64(0);
-            user.householdId = st.i64(1);
-            user.email = st.text(2);
-            user.name = st.optText(3);
-            if (user.name && user.name->empty()) user.name.reset();
-            user.isAdmin = st.i64(4) != 0;
-            hash = st.text(5);
-            totpSecret = st.optText(6);
-            lastStep = st.optI64(7);
-        }
-    }  // no read stays open while the password is hashed or the token written
-    if (!hash) {
+    auto account = accounts::findLogin(req.db, email);
+    if (!account) {
         crypto::verifyPassword(decoyHash(), password);
         throw refuse(kWrongLogin);
     }
-    if (!crypto::verifyPassword(*hash, password)) throw refuse(kWrongLogin);
+    if (!crypto::verifyPassword(account->passwordHash, password)) throw refuse(kWrongLogin);
+    const auto& user = account->user;
+    const auto& totpSecret = account->totpSecret;
+    const auto& lastStep = account->totpLastStep;
 
     if (totpSecret && !totpSecret->empty()) {
         if (code.empty())
@@ -124,10 +100,7 @@ json login(Request& req) {
             if (c != ' ') digits += c;
         if (auto step = crypto::totpMatch(*secret, digits, unixSeconds())) {
             // A step is good once: the same code seen again (read over a shoulder, replayed) is refused.
-            bool fresh = (!lastStep || *step > *lastStep) &&
-                         req.db.run("UPDATE users SET totp_last_step = ? WHERE id = ? AND "
-                                    "(totp_last_step IS NULL OR totp_last_step < ?)",
-                                    {*step, user.id, *step}) == 1;
+            bool fresh = (!lastStep || *step > *lastStep) && accounts::claimTotpStep(req.db, user.id, *step);
             if (!fresh)
                 throw refuse("That code was already used — wait for the next one.", {{"needs_code", true}});
         } else if (!useRecoveryCode(req.db, user.id, code)) {
@@ -137,14 +110,12 @@ json login(Request& req) {
 
     accountThrottle().succeeded(accountKey);
     auto token = crypto::newToken();
-    auto now = nowStamp();
-    req.db.run("INSERT INTO auth_tokens (user_id, token_hash, device, created_at, last_used_at) VALUES (?, ?, ?, ?, ?)",
-               {user.id, crypto::tokenDigest(token), device.substr(0, 100), now, now});
+    accounts::addToken(req.db, user.id, crypto::tokenDigest(token), device.substr(0, 100));
     return {{"token", token}, {"user", userJson(user)}};
 }
 
 json logout(Request& req) {
-    req.db.run("DELETE FROM auth_tokens WHERE id = ?", {req.me().tokenId});
+    accounts::deleteToken(req.db, req.me().tokenId);
     return {{"ok", true}};
 }
 

@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/crypto.h"
 #include "db/database.h"
+#include "store/accounts.h"
 
 namespace kw::seed {
 
@@ -26,7 +27,7 @@ int64_t addUser(db::Database& db, int64_t household, const std::string& email, c
 }  // namespace
 
 bool seedDemo(db::Database& db, const DemoOptions& options, DemoAccounts& out) {
-    if (db.scalarInt("SELECT COUNT(*) FROM users").value_or(0) > 0) return false;
+    if (accounts::hasUsers(db)) return false;
 
     // Every demo account shares one password, so one (slow, salted) hash serves them all.
     auto hash = crypto::hashPassword(options.password);

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/clock.h"
@@ -43,6 +44,8 @@ bool emailTaken(db::Database& db, const std::string& email) {
     return db.scalarInt("SELECT 1 FROM users WHERE email = ?", {email}).has_value();
 }
 
+bool hasUsers(db::Database& db) { return db.scalarInt("SELECT COUNT(*) FROM users").value_or(0) > 0; }
+
 void sealPlainSecrets(db::Database& db, const std::string& key) {
     std::vector<std::pair<int64_t, std::string>> plain;
     {
@@ -70,5 +73,73 @@ int64_t createWithHousehold(db::Database& db, const std::string& email, const st
     tx.commit();
     return user;
 }
+
+std::optional<Login> findLogin(db::Database& db, const std::string& email) {
+    auto st = db.prepare(
+        "SELECT id, household_id, email, name, is_admin, password_hash, totp_secret, totp_last_step FROM users "
+        "WHERE email = ?");
+    st.bind(1, email);
+    if (!st.step()) return std::nullopt;
+    Login l;
+    l.user.id = st.i64(0);
+    l.user.householdId = st.i64(1);
+    l.user.email = st.text(2);
+    l.user.name = st.optText(3);
+    if (l.user.name && l.user.name->empty()) l.user.name.reset();
+    l.user.isAdmin = st.i64(4) != 0;
+    l.passwordHash = st.text(5);
+    l.totpSecret = st.optText(6);
+    l.totpLastStep = st.optI64(7);
+    return l;
+}
+
+bool claimTotpStep(db::Database& db, int64_t userId, int64_t step) {
+    return db.run("UPDATE users SET totp_last_step = ? WHERE id = ? AND (totp_last_step IS NULL OR totp_last_step < ?)",
+                  {step, userId, step}) == 1;
+}
+
+std::vector<std::pair<int64_t, std::string>> unusedRecoveryCodes(db::Database& db, int64_t userId) {
+    std::vector<std::pair<int64_t, std::string>> codes;
+    auto st = db.prepare("SELECT id, code_hash FROM recovery_codes WHERE user_id = ? AND used_at IS NULL");
+    st.bind(1, userId);
+    while (st.step()) codes.emplace_back(st.i64(0), st.text(1));
+    return codes;
+}
+
+bool claimRecoveryCode(db::Database& db, int64_t codeId) {
+    return db.run("UPDATE recovery_codes SET used_at = ? WHERE id = ? AND used_at IS NULL", {nowStamp(), codeId}) == 1;
+}
+
+std::optional<Session> findSession(db::Database& db, const std::string& tokenDigest, int idleDays) {
+    auto st = db.prepare(
+        "SELECT u.id, u.household_id, u.email, u.name, u.is_admin, t.id, t.last_used_at, "
+        "strftime('%Y-%m-%d %H:%M:%f', 'now', ?) FROM auth_tokens t JOIN users u ON u.id = t.user_id "
+        "WHERE t.token_hash = ?");
+    st.bindAll({"-" + std::to_string(std::max(idleDays, 0)) + " days", tokenDigest});
+    if (!st.step()) return std::nullopt;
+    Session s;
+    s.user.id = st.i64(0);
+    s.user.householdId = st.i64(1);
+    s.user.email = st.text(2);
+    s.user.name = st.optText(3);
+    if (s.user.name && s.user.name->empty()) s.user.name.reset();
+    s.user.isAdmin = st.i64(4) != 0;
+    s.user.tokenId = st.i64(5);
+    s.lastUsedAt = st.optText(6);
+    if (idleDays > 0) s.idleLimit = st.text(7);
+    return s;
+}
+
+void addToken(db::Database& db, int64_t userId, const std::string& tokenDigest, const std::string& device) {
+    auto now = nowStamp();
+    db.run("INSERT INTO auth_tokens (user_id, token_hash, device, created_at, last_used_at) VALUES (?, ?, ?, ?, ?)",
+           {userId, tokenDigest, device, now, now});
+}
+
+void stampToken(db::Database& db, int64_t tokenId, const std::string& at) {
+    db.run("UPDATE auth_tokens SET last_used_at = ? WHERE id = ?", {at, tokenId});
+}
+
+void deleteToken(db::Database& db, int64_t tokenId) { db.run("DELETE FROM auth_tokens WHERE id = ?", {tokenId}); }
 
 }  // namespace kw::accounts

@@ -1,7 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "core/api.h"
 
 namespace kw::db {
 class Database;
@@ -12,6 +17,9 @@ namespace kw::accounts {
 // E-mail addresses are one account each, compared without case as sign-in compares them.
 bool emailTaken(db::Database& db, const std::string& email);
 
+// The demo is seeded only into a database without accounts.
+bool hasUsers(db::Database& db);
+
 // Seals TOTP secrets stored in the clear by earlier versions, with the server's key.
 void sealPlainSecrets(db::Database& db, const std::string& key);
 
@@ -19,5 +27,35 @@ void sealPlainSecrets(db::Database& db, const std::string& key);
 // Returns 0 when the e-mail is taken (checked inside the same write transaction).
 int64_t createWithHousehold(db::Database& db, const std::string& email, const std::string& name,
                             const std::string& passwordHash);
+
+// What sign-in checks an account against.
+struct Login {
+    User user;
+    std::string passwordHash;
+    std::optional<std::string> totpSecret;  // sealed
+    std::optional<int64_t> totpLastStep;
+};
+std::optional<Login> findLogin(db::Database& db, const std::string& email);
+
+// Takes a TOTP step for the user unless it, or a later one, was already used. Of two sign-ins
+// racing with the same code only one gets it.
+bool claimTotpStep(db::Database& db, int64_t userId, int64_t step);
+
+// The user's unused recovery codes: (id, salted digest).
+std::vector<std::pair<int64_t, std::string>> unusedRecoveryCodes(db::Database& db, int64_t userId);
+// Marks a code used; false when another sign-in used it first.
+bool claimRecoveryCode(db::Database& db, int64_t codeId);
+
+// A signed-in device, found by its token's digest.
+struct Session {
+    User user;  // tokenId included
+    std::optional<std::string> lastUsedAt;
+    std::optional<std::string> idleLimit;  // a last use before this has ended the session; none when idleDays is 0
+};
+std::optional<Session> findSession(db::Database& db, const std::string& tokenDigest, int idleDays);
+
+void addToken(db::Database& db, int64_t userId, const std::string& tokenDigest, const std::string& device);
+void stampToken(db::Database& db, int64_t tokenId, const std::string& at);
+void deleteToken(db::Database& db, int64_t tokenId);
 
 }  // namespace kw::accounts
