@@ -11,6 +11,7 @@
 #include "heuristics/text_match.h"
 #include "routes/routes.h"
 #include "store/activity.h"
+#include "store/collections.h"
 #include "store/pantry.h"
 #include "store/recipe_list.h"
 #include "store/recipe_store.h"
@@ -363,23 +364,10 @@ json setRecipeCollections(Request& req) {
     for (const auto& el : *it) {
         auto v = readInt(json{{"collection_ids", el}}, "collection_ids");
         if (!v) badRequest("\"collection_ids\" must be a list of cookbook ids.");
-        if (!req.db.scalarInt("SELECT 1 FROM collections WHERE id = ? AND household_id = ?", {*v, household}))
-            notFound("Cookbook");
+        if (!collections::inHousehold(req.db, household, *v)) notFound("Cookbook");
         wanted.insert(*v);
     }
-    db::Transaction tx(req.db);
-    std::set<int64_t> current;
-    auto st = req.db.prepare("SELECT collection_id FROM collection_recipes WHERE recipe_id = ?");
-    st.bind(1, id);
-    while (st.step()) current.insert(st.i64(0));
-    for (auto c : current)
-        if (!wanted.count(c))
-            req.db.run("DELETE FROM collection_recipes WHERE collection_id = ? AND recipe_id = ?", {c, id});
-    for (auto c : wanted)
-        if (!current.count(c))
-            req.db.run("INSERT INTO collection_recipes (collection_id, recipe_id, added_at) VALUES (?, ?, ?)",
-                       {c, id, nowStamp()});
-    tx.commit();
+    collections::setForRecipe(req.db, id, wanted);
     return {{"collections", fullRecipe(req, id)["collections"]}};
 }
 
