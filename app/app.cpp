@@ -3,16 +3,21 @@
 #include "api/session_api.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
+#include <QPainter>
+#include <QPixmap>
 #include <QQmlNetworkAccessManagerFactory>
+#include <QQuickImageProvider>
 #include <QStandardPaths>
 #include <QPalette>
 #include <QQmlContext>
 #include <QQuickStyle>
 #include <QQuickView>
 #include <QQuickWindow>
+#include <QSvgRenderer>
 #include <QTimer>
 
 namespace {
@@ -290,6 +295,21 @@ public:
         return nam;
     }
 };
+
+// An Image with a file source (qrc included) makes Qt Quick load every image-format plug-in
+// first; drawn here, the sign-in page shows without any of them.
+class AssetProvider : public QQuickImageProvider
+{
+public:
+    AssetProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+    QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override
+    {
+        QImage image = renderAsset(id, requestedSize);
+        if (size)
+            *size = image.size();
+        return image;
+    }
+};
 } // namespace
 
 void prepareEngine(QQmlEngine *engine)
@@ -297,6 +317,39 @@ void prepareEngine(QQmlEngine *engine)
     engine->addImportPath(QStringLiteral("qrc:/"));
     if (!engine->networkAccessManagerFactory())
         engine->setNetworkAccessManagerFactory(new PictureCacheFactory);
+    if (!engine->imageProvider(QStringLiteral("assets")))
+        engine->addImageProvider(QStringLiteral("assets"), new AssetProvider);
+}
+
+QImage renderAsset(const QString &name, QSize size)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || !name.endsWith(QLatin1String(".svg")))
+        return {};
+    QSvgRenderer renderer(QStringLiteral(":/Kettlewise/assets/") + name);
+    const QSize own = renderer.defaultSize();
+    if (!renderer.isValid() || own.isEmpty())
+        return {};
+    if (size.width() <= 0 && size.height() <= 0)
+        size = own;
+    else if (size.width() <= 0)
+        size.setWidth(qRound(double(own.width()) * size.height() / own.height()));
+    else if (size.height() <= 0)
+        size.setHeight(qRound(double(own.height()) * size.width() / own.width()));
+    // As Qt's SVG image reader draws it: premultiplied, on transparent.
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    return image;
+}
+
+QIcon windowIcon()
+{
+    // The sizes Qt hands the X window manager for a scalable icon.
+    QIcon icon;
+    for (int side : {16, 32, 64, 128})
+        icon.addPixmap(QPixmap::fromImage(renderAsset(QStringLiteral("kettlewise.svg"), QSize(side, side))));
+    return icon;
 }
 
 bool desktopPrefersDark()

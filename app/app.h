@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <memory>
 
+class QIcon;
+class QImage;
 class QQuickWindow;
 class QQuickView;
 
@@ -148,8 +150,16 @@ namespace kettlewise {
 // Follows the desktop's light or dark setting where the platform tells it.
 bool desktopPrefersDark();
 
-// Sets an engine up for the app's QML: the module's import path and the one picture cache.
+// Sets an engine up for the app's QML: the module's import path, the one picture cache and
+// image://assets/<name>.svg for the module's own SVGs.
 void prepareEngine(QQmlEngine *engine);
+
+// One SVG of the module's assets (a plain file name) drawn at that size; an empty size means its
+// own size, one empty side follows its shape. A null image for anything else.
+QImage renderAsset(const QString &name, QSize size);
+
+// The program's icon at the sizes the window system takes.
+QIcon windowIcon();
 
 // The app's entry: restores state and loads the application frame into the host's view.
 // Calls done(true) once the frame is loaded, done(false) when it cannot be created.

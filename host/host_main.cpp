@@ -10,10 +10,11 @@
 
 int runHost(int argc, char *argv[], std::function<void(QQuickView &)> onFirstFrame)
 {
+    // Before Qt's accessibility bridge or the secret storage reach for the session bus.
+    preventSessionBusAutolaunch();
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Kettlewise"));
     QGuiApplication::setOrganizationName(QStringLiteral("Kettlewise"));
-    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Kettlewise/assets/kettlewise.svg")));
 
     PlatformServices services = registerLinuxServices();
 
@@ -23,15 +24,16 @@ int runHost(int argc, char *argv[], std::function<void(QQuickView &)> onFirstFra
     // Logical units: Qt scales them by the screen's DPI.
     view.setGeometry(10, 10, 1280, 720);
     QObject::connect(view.engine(), &QQmlEngine::quit, &application, &QGuiApplication::quit);
-    if (onFirstFrame) {
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&view, onFirstFrame, connection] {
-            if (!view.rootObject())
-                return;
-            QObject::disconnect(*connection);
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&view, onFirstFrame, connection] {
+        if (!view.rootObject())
+            return;
+        QObject::disconnect(*connection);
+        if (onFirstFrame)
             onFirstFrame(view);
-        });
-    }
+        // Drawing the icon is not worth delaying the first frame for.
+        QTimer::singleShot(0, &view, [] { QGuiApplication::setWindowIcon(kettlewise::windowIcon()); });
+    });
 
     QStringList args = QGuiApplication::arguments();
     if (!args.isEmpty())

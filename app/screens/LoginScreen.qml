@@ -48,10 +48,12 @@ ScreenPage {
 
             Item { Layout.preferredHeight: 40 }
 
+            // This page's pictures come from the assets provider: a file source would load
+            // every image-format plug-in before the first frame.
             Image {
                 objectName: "appIcon"
                 Layout.alignment: Qt.AlignHCenter
-                source: "qrc:/Kettlewise/assets/kettlewise.svg"
+                source: "image://assets/kettlewise.svg"
                 sourceSize.width: 192
                 sourceSize.height: 192
                 Layout.preferredWidth: 96
@@ -78,7 +80,7 @@ ScreenPage {
                 objectName: "serverField"
                 Layout.fillWidth: true
                 label: "Server"
-                icon: "qrc:/Kettlewise/assets/server.svg"
+                icon: "image://assets/server.svg"
                 text: model.serverUrl
                 onTextEdited: model.serverUrl = text
                 inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
@@ -92,7 +94,7 @@ ScreenPage {
                 objectName: "emailField"
                 Layout.fillWidth: true
                 label: "Email"
-                icon: "qrc:/Kettlewise/assets/mail.svg"
+                icon: "image://assets/mail.svg"
                 inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                 onTextEdited: model.email = text
             }
@@ -101,7 +103,7 @@ ScreenPage {
                 objectName: "passwordField"
                 Layout.fillWidth: true
                 label: "Password"
-                icon: "qrc:/Kettlewise/assets/lock.svg"
+                icon: "image://assets/lock.svg"
                 echoMode: TextInput.Password
                 // The password echo mode clears the accessible name; name it again afterwards.
                 Component.onCompleted: passwordField.Accessible.name = label
@@ -122,7 +124,7 @@ ScreenPage {
                 visible: model.codeMode
                 Layout.fillWidth: true
                 label: "Code"
-                icon: "qrc:/Kettlewise/assets/pin.svg"
+                icon: "image://assets/pin.svg"
                 inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | Qt.ImhSensitiveData
                 onTextEdited: model.code = text
                 Connections {

@@ -10,6 +10,34 @@
 #include <QTextToSpeech>
 #include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+// An address of a kind neither libdbus nor GDBus knows: connecting fails without a fallback.
+constexpr char noSessionBus[] = "disabled:";
+} // namespace
+
+bool sessionBusConfigured()
+{
+    const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address == noSessionBus)
+        return false;
+    if (!address.isEmpty())
+        return true;
+    // Where libdbus and GDBus look when no address is given, with libdbus's conditions.
+    const QByteArray runtimeDir = qgetenv("XDG_RUNTIME_DIR");
+    if (runtimeDir.isEmpty())
+        return false;
+    struct stat st;
+    return ::stat((runtimeDir + "/bus").constData(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid();
+}
+
+void preventSessionBusAutolaunch()
+{
+    if (!sessionBusConfigured())
+        qputenv("DBUS_SESSION_BUS_ADDRESS", noSessionBus);
+}
 
 SettingsPreferenceStore::SettingsPreferenceStore(QString iniPath) : m_path(std::move(iniPath)) {}
 
@@ -53,6 +81,9 @@ KeychainSecretStorage::KeychainSecretStorage(QString service)
 
 bool KeychainSecretStorage::secretServiceAvailable()
 {
+    // Without a bus, asking for one would start one.
+    if (!sessionBusConfigured())
+        return false;
     // Asking a bus without the service would stall on D-Bus time-outs at every start.
     auto bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface())

@@ -20,8 +20,16 @@ private:
     QString m_path;
 };
 
-// The Secret Service through QtKeychain. Where none answers on the session bus, secrets live in
-// memory for this run only: never written in the clear.
+// Whether a session bus is there to join without starting one: an address in the environment, or
+// the user bus socket of a systemd or elogind session in $XDG_RUNTIME_DIR.
+bool sessionBusConfigured();
+// Without such a bus, libdbus and GDBus start one of their own (dbus-launch "autolaunch") that
+// outlives the program. Call before anything uses D-Bus: it leaves a real session untouched and
+// otherwise gives an address that fails at once.
+void preventSessionBusAutolaunch();
+
+// The Secret Service through QtKeychain. Where none answers on the session bus, or there is no
+// session bus, secrets live in memory for this run only: never written in the clear.
 class KeychainSecretStorage : public SecretStorage
 {
 public:

@@ -2,6 +2,8 @@
 #include "wait.h"
 
 #include <QDirIterator>
+#include <QLocalServer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,6 +38,65 @@ private slots:
 
         waitTask(secrets.remove(QStringLiteral("token")));
         QVERIFY(!waitTask(secrets.read(QStringLiteral("token"))));
+    }
+
+    // A session bus is one named in the environment or the user bus socket; without either the
+    // program gives D-Bus an address that fails at once, and a real session keeps its own.
+    void sessionBusWithoutStartingOne_data()
+    {
+        QTest::addColumn<QByteArray>("address");      // DBUS_SESSION_BUS_ADDRESS; empty: unset
+        QTest::addColumn<QString>("runtimeBus");       // $XDG_RUNTIME_DIR/bus: socket, file, none, or no runtime dir
+        QTest::addColumn<bool>("configured");
+        QTest::addColumn<QByteArray>("addressAfter");  // after preventSessionBusAutolaunch()
+        QTest::newRow("desktop session") << QByteArray("unix:path=/run/user/1000/bus") << "none" << true
+                                         << QByteArray("unix:path=/run/user/1000/bus");
+        QTest::newRow("user bus socket, no address") << QByteArray() << "socket" << true << QByteArray();
+        QTest::newRow("no bus") << QByteArray() << "none" << false << QByteArray("disabled:");
+        QTest::newRow("a plain file named bus") << QByteArray() << "file" << false << QByteArray("disabled:");
+        QTest::newRow("no runtime dir") << QByteArray() << "unset" << false << QByteArray("disabled:");
+    }
+
+    void sessionBusWithoutStartingOne()
+    {
+        QFETCH(QByteArray, address);
+        QFETCH(QString, runtimeBus);
+        QFETCH(bool, configured);
+        QFETCH(QByteArray, addressAfter);
+        auto keep = [](const char *name) {
+            return qScopeGuard([name, was = qEnvironmentVariableIsSet(name), value = qgetenv(name)] {
+                if (was)
+                    qputenv(name, value);
+                else
+                    qunsetenv(name);
+            });
+        };
+        auto keepAddress = keep("DBUS_SESSION_BUS_ADDRESS");
+        auto keepRuntime = keep("XDG_RUNTIME_DIR");
+
+        QTemporaryDir runtime;
+        QLocalServer socket;
+        if (runtimeBus == QLatin1String("socket")) {
+            QVERIFY(socket.listen(runtime.filePath(QStringLiteral("bus"))));
+        } else if (runtimeBus == QLatin1String("file")) {
+            QFile file(runtime.filePath(QStringLiteral("bus")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        if (runtimeBus == QLatin1String("unset"))
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        if (address.isEmpty())
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        else
+            qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+
+        QCOMPARE(sessionBusConfigured(), configured);
+        preventSessionBusAutolaunch();
+        QCOMPARE(qgetenv("DBUS_SESSION_BUS_ADDRESS"), addressAfter);
+        // The address set for no bus still reads as no bus.
+        QCOMPARE(sessionBusConfigured(), configured);
+        if (!configured)
+            QVERIFY(!KeychainSecretStorage::secretServiceAvailable());
     }
 
     void preferenceStoreRoundTrips()
