@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTimer>
 #include <cstdio>
 
-// Prints "FRAME <resident kB>" once and leaves the event loop.
+// Prints "FRAME <resident kB> <platform>" once and leaves the event loop.
 inline void reportFirstFrameAndQuit()
 {
     static bool done = false;
@@ -19,7 +19,7 @@ inline void reportFirstFrameAndQuit()
             if (line.startsWith("VmRSS:"))
                 rssKb = line.mid(6).trimmed().split(' ').value(0).toLong();
     }
-    std::printf("FRAME %ld\n", rssKb);
+    std::printf("FRAME %ld %s\n", rssKb, qPrintable(QGuiApplication::platformName()));
     std::fflush(stdout);
     QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
 }
