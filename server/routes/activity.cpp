@@ -4,8 +4,8 @@
 #include "core/api.h"
 #include "core/clock.h"
 #include "core/json_util.h"
-#include "db/database.h"
 #include "routes/routes.h"
+#include "store/activity.h"
 
 namespace kw {
 
@@ -29,24 +29,22 @@ json listActivity(Request& req) {
         since = s;
     }
     auto others = req.query("others");
-    int64_t onlyOthers = others && (*others == "1" || *others == "true") ? 1 : 0;
-
-    auto st = req.db.prepare(
-        "SELECT a.id, a.kind, a.ref_id, a.title, a.detail, a.created_at, a.user_id, u.name, u.email "
-        "FROM activity a LEFT JOIN users u ON u.id = a.user_id "
-        "WHERE a.household_id = ? AND a.created_at <= ? AND (? IS NULL OR a.created_at > ?) "
-        "AND (? = 0 OR a.user_id IS NULL OR a.user_id <> ?) "
-        "ORDER BY a.created_at DESC, a.id DESC LIMIT ?");
-    st.bindAll({req.me().householdId, now, db::opt(since), db::opt(since), onlyOthers, req.me().id, limit});
+    activity::FeedQuery q;
+    q.householdId = req.me().householdId;
+    q.userId = req.me().id;
+    q.until = now;
+    q.since = since;
+    q.onlyOthers = others && (*others == "1" || *others == "true");
+    q.limit = limit;
 
     json events = json::array();
-    while (st.step()) {
-        auto name = st.optText(7);
-        if (!name || name->empty()) name = st.optText(8);
-        json actor = {{"id", orNull(st.optI64(6))}, {"name", name.value_or("")}};
-        json e = {{"id", st.i64(0)},           {"kind", st.text(1)},  {"ref_id", orNull(st.optI64(2))},
-                  {"title", st.text(3)},       {"detail", orNull(st.optText(4))},
-                  {"created_at", st.text(5)},  {"actor", actor}};
+    for (const auto& ev : activity::feed(req.db, q)) {
+        auto name = ev.userName;
+        if (!name || name->empty()) name = ev.userEmail;
+        json actor = {{"id", orNull(ev.userId)}, {"name", name.value_or("")}};
+        json e = {{"id", ev.id},                {"kind", ev.kind},  {"ref_id", orNull(ev.refId)},
+                  {"title", ev.title},          {"detail", orNull(ev.detail)},
+                  {"created_at", ev.createdAt}, {"actor", actor}};
         events.push_back(std::move(e));
     }
     return {{"events", events}, {"now", now}};
