@@ -1,9 +1,8 @@
 // log: the program's own diagnostic records, kept for administrators.
 #include "core/api.h"
-#include "core/clock.h"
 #include "core/json_util.h"
-#include "db/database.h"
 #include "routes/routes.h"
+#include "store/app_log.h"
 
 namespace kw {
 
@@ -29,11 +28,8 @@ json logSend(Request& req) {
     auto platform = clip(readText(body, "platform").value_or(""), 200);
     auto device = clip(readText(body, "device").value_or(""), 200);
 
-    db::Transaction tx(req.db);
-    auto st = req.db.prepare(
-        "INSERT INTO app_logs (ts, client_ts, level, source, tag, message, details, user_id, version, platform, "
-        "device, ip, request) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    int stored = 0;
+    app_log::Sender from{source, version, platform, device, req.ip(), req.me().id};
+    std::vector<app_log::Entry> batch;
     for (const auto& e : *entries) {
         if (!e.is_object()) continue;
         std::optional<std::string> details;
@@ -41,16 +37,11 @@ json logSend(Request& req) {
             details = d->dump(-1, ' ', false, json::error_handler_t::replace);
             if (details->size() > 20000) badRequest("A log entry's details can be at most 20000 characters long.");
         }
-        st.reset();
-        st.bindAll({nowStamp(), db::opt(readOptText(e, "ts")), levelOf(e), source,
-                    clip(readText(e, "tag").value_or(""), 40), clip(readText(e, "message").value_or(""), 2000),
-                    db::opt(details), req.me().id, version, platform, device, req.ip(), std::string()});
-        while (st.step()) {
-        }
-        ++stored;
+        batch.push_back({readOptText(e, "ts"), levelOf(e), clip(readText(e, "tag").value_or(""), 40),
+                         clip(readText(e, "message").value_or(""), 2000), std::move(details)});
     }
-    tx.commit();
-    return {{"stored", stored}};
+    app_log::store(req.db, from, batch);
+    return {{"stored", static_cast<int>(batch.size())}};
 }
 
 }  // namespace
