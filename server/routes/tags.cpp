@@ -1,7 +1,7 @@
 // tags: every tag of the household's recipes with how many recipes carry it.
 #include "core/api.h"
-#include "db/database.h"
 #include "routes/routes.h"
+#include "store/recipe_store.h"
 
 namespace kw {
 
@@ -9,11 +9,8 @@ namespace {
 
 json listTags(Request& req) {
     json tags = json::array();
-    auto st = req.db.prepare(
-        "SELECT MIN(t.tag), COUNT(*) FROM recipe_tags t JOIN recipes r ON r.id = t.recipe_id "
-        "WHERE r.household_id = ? GROUP BY t.tag COLLATE NOCASE ORDER BY COUNT(*) DESC, MIN(t.tag) COLLATE NOCASE");
-    st.bind(1, req.me().householdId);
-    while (st.step()) tags.push_back({{"name", st.text(0)}, {"count", st.i64(1)}});
+    for (const auto& t : recipes::tagCounts(req.db, req.me().householdId))
+        tags.push_back({{"name", t.name}, {"count", t.count}});
     return {{"tags", tags}};
 }
 

@@ -160,6 +160,16 @@ std::vector<std::string> loadTags(db::Database& db, int64_t recipeId) {
     return tags;
 }
 
+std::vector<TagCount> tagCounts(db::Database& db, int64_t householdId) {
+    std::vector<TagCount> tags;
+    auto st = db.prepare(
+        "SELECT MIN(t.tag), COUNT(*) FROM recipe_tags t JOIN recipes r ON r.id = t.recipe_id "
+        "WHERE r.household_id = ? GROUP BY t.tag COLLATE NOCASE ORDER BY COUNT(*) DESC, MIN(t.tag) COLLATE NOCASE");
+    st.bind(1, householdId);
+    while (st.step()) tags.push_back({st.text(0), st.i64(1)});
+    return tags;
+}
+
 void writeIngredients(db::Database& db, int64_t recipeId, const std::vector<IngredientRow>& rows) {
     db.run("DELETE FROM ingredients WHERE recipe_id = ?", {recipeId});
     auto st = db.prepare(

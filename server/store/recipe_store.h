@@ -47,6 +47,14 @@ std::vector<IngredientRow> loadIngredients(db::Database& db, int64_t recipeId);
 std::vector<StepRow> loadSteps(db::Database& db, int64_t recipeId);
 std::vector<std::string> loadTags(db::Database& db, int64_t recipeId);
 
+// Every tag of the household's recipes (in one of its spellings) with how many recipes carry it,
+// most used first.
+struct TagCount {
+    std::string name;
+    int64_t count = 0;
+};
+std::vector<TagCount> tagCounts(db::Database& db, int64_t householdId);
+
 void writeIngredients(db::Database& db, int64_t recipeId, const std::vector<IngredientRow>& rows);
 void writeSteps(db::Database& db, int64_t recipeId, const std::vector<StepRow>& rows);
 void writeTags(db::Database& db, int64_t recipeId, const std::vector<std::string>& tags);
