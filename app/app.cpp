@@ -108,6 +108,22 @@ HubStripNotifier *AppState::hubStrip()
     return m_hubStrip;
 }
 
+DesignNotifier *AppState::design()
+{
+    if (!m_design) {
+        m_design = new DesignNotifier(m_services.preferences, this);
+        // The server's default is asked for again whenever the session's address changes.
+        connect(m_session, &SessionNotifier::changed, m_design, [this] {
+            if (m_session->serverUrl() != m_designServer) {
+                m_designServer = m_session->serverUrl();
+                m_design->refresh(m_designServer);
+            }
+        });
+        connect(this, &AppState::resumed, m_design, [this] { m_design->refresh(m_session->serverUrl()); });
+    }
+    return m_design;
+}
+
 void AppState::invalidateLibrary(std::optional<qint64> recipeId)
 {
     library()->reload();
@@ -171,7 +187,12 @@ QCoro::Task<void> AppState::restore()
     co_await m_session->restore();
     if (!self)
         co_return;
-    // The app lock, design and app log restore here once they exist, in that order.
+    // The app lock restores here once it exists, before the design.
+    design()->restore();
+    // The stored default already dresses the first frame; the server's answer follows.
+    m_designServer = m_session->serverUrl();
+    design()->refresh(m_designServer);
+    // The app log restores here once it exists.
 }
 
 QCoro::Task<void> AppState::logIn(QString address, QString email, QString password, QString device,

@@ -6,6 +6,7 @@
 #include "core/router.h"
 #include "core/session.h"
 #include "state/client_source.h"
+#include "state/design.h"
 #include "state/library.h"
 #include "util/toasts.h"
 
@@ -37,6 +38,7 @@ class AppState : public QObject
     Q_PROPERTY(TagListNotifier *tags READ tags CONSTANT)
     Q_PROPERTY(NewActivityNotifier *newActivity READ newActivity CONSTANT)
     Q_PROPERTY(HubStripNotifier *hubStrip READ hubStrip CONSTANT)
+    Q_PROPERTY(DesignNotifier *design READ design CONSTANT)
 
 public:
     AppState(PlatformServices services, SessionConfig sessionConfig = SessionConfig::fromBuild(),
@@ -65,6 +67,7 @@ public:
     RecipeByIdNotifier *recipes();
     NewActivityNotifier *newActivity();
     HubStripNotifier *hubStrip();
+    DesignNotifier *design();
 
     // After any change to recipes: the list and tags reload; with an id that recipe too,
     // without one every loaded recipe, the cookbooks and the household activity.
@@ -117,6 +120,8 @@ private:
     RecipeByIdNotifier *m_recipes = nullptr;
     NewActivityNotifier *m_newActivity = nullptr;
     HubStripNotifier *m_hubStrip = nullptr;
+    DesignNotifier *m_design = nullptr;
+    QString m_designServer; // the address the design defaults were last asked of
     bool m_systemDark = false;
     bool m_signingOut = false;
     QString m_signInMessage;

@@ -4,16 +4,33 @@
 
 namespace api {
 
-QCoro::Task<SiteInfo> site(std::shared_ptr<ApiClient> client)
+namespace {
+SiteInfo readSite(const QJsonObject &o)
 {
-    const QJsonObject o = co_await client->call(QStringLiteral("GET"), QStringLiteral("site"));
     SiteInfo s;
     s.design = json::optText(o.value(QStringLiteral("design")));
     // A missing or null "app_design" means the site's own design.
     const auto appDesign = json::optText(o.value(QStringLiteral("app_design")));
     s.appDesign = appDesign ? appDesign : s.design;
     s.appSetting = json::optText(o.value(QStringLiteral("app_setting")));
-    co_return s;
+    return s;
+}
+} // namespace
+
+QCoro::Task<SiteInfo> site(std::shared_ptr<ApiClient> client)
+{
+    co_return readSite(co_await client->call(QStringLiteral("GET"), QStringLiteral("site")));
+}
+
+QCoro::Task<SiteInfo> setDesign(std::shared_ptr<ApiClient> client, std::optional<QString> app,
+                                std::optional<QString> site)
+{
+    QJsonObject body;
+    if (site)
+        body.insert(QStringLiteral("site"), *site);
+    if (app)
+        body.insert(QStringLiteral("app"), *app);
+    co_return readSite(co_await client->call(QStringLiteral("POST"), QStringLiteral("admin/design"), body));
 }
 
 QCoro::Task<std::optional<AppUser>> me(std::shared_ptr<ApiClient> client)

@@ -22,6 +22,10 @@ struct LoginResult
 };
 
 QCoro::Task<SiteInfo> site(std::shared_ptr<ApiClient> client);
+// Administrators only: the public pages' design ("site") and the apps' default ("app": "site" or
+// a design id); answers as "site" does.
+QCoro::Task<SiteInfo> setDesign(std::shared_ptr<ApiClient> client, std::optional<QString> app,
+                                std::optional<QString> site);
 QCoro::Task<std::optional<AppUser>> me(std::shared_ptr<ApiClient> client);
 QCoro::Task<LoginResult> login(std::shared_ptr<ApiClient> client, QString email, QString password,
                                QString device, std::optional<QString> code);

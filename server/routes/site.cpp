@@ -1,5 +1,5 @@
 // site (public design defaults) and admin/design.
-#include <cctype>
+#include <set>
 
 #include "core/api.h"
 #include "core/json_util.h"
@@ -14,19 +14,16 @@ namespace {
 json siteAnswer(db::Database& db) {
     auto design = settings::get(db, "design");
     auto appSetting = settings::get(db, "app_design");
-    // "site" means the apps follow the public pages' design.
+    // "site", or no setting at all, means the apps follow the public pages' design.
     std::optional<std::string> appDesign = appSetting;
-    if (appSetting && *appSetting == "site") appDesign = design;
+    if (!appSetting || *appSetting == "site") appDesign = design;
     return {{"app_design", orNull(appDesign)}, {"design", orNull(design)}, {"app_setting", orNull(appSetting)}};
 }
 
+// The program's five designs; the public pages and the apps share them.
 bool isDesignId(const std::string& s) {
-    if (s.empty() || s.size() > 40) return false;
-    for (char c : s)
-        if (!(std::islower(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) ||
-              c == '-' || c == '_'))
-            return false;
-    return true;
+    static const std::set<std::string> designs = {"classic", "cookbook", "garden", "market", "copper"};
+    return designs.count(s) > 0;
 }
 
 json site(Request& req) { return siteAnswer(req.db); }
@@ -37,7 +34,7 @@ json setDesign(Request& req) {
     auto app = readOptText(body, "app");
     if (!site && !app) badRequest("Say which design to set: \"site\" or \"app\".");
     if (site && !isDesignId(*site)) badRequest("Unknown design.");
-    if (app && !isDesignId(*app)) badRequest("Unknown design.");
+    if (app && *app != "site" && !isDesignId(*app)) badRequest("Unknown design.");
     if (site) settings::set(req.db, "design", *site);
     if (app) settings::set(req.db, "app_design", *app);
     return siteAnswer(req.db);

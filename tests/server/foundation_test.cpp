@@ -265,6 +265,12 @@ TEST_F(Foundation, SiteDesignsAndTheAdminSwitch) {
     EXPECT_EQ(milo.post("admin/design", {{"site", "cookbook"}}).status, 403);
 
     auto ada = Api::login(port(), "ada@kettlewise.test");
+    // Without an apps setting, the apps follow the public pages.
+    ASSERT_EQ(ada.post("admin/design", {{"site", "garden"}}).status, 200);
+    auto followed = anon.get("site");
+    EXPECT_EQ(followed.body["app_design"], "garden");
+    EXPECT_TRUE(followed.body["app_setting"].is_null());
+
     auto set = ada.post("admin/design", {{"site", "cookbook"}, {"app", "site"}});
     ASSERT_EQ(set.status, 200) << set.body.dump();
     auto after = anon.get("site");
@@ -276,7 +282,9 @@ TEST_F(Foundation, SiteDesignsAndTheAdminSwitch) {
     after = anon.get("site");
     EXPECT_EQ(after.body["app_design"], "classic");
     EXPECT_EQ(after.body["design"], "cookbook");
-    EXPECT_EQ(ada.post("admin/design", {{"site", "Robert'); DROP TABLE users;--"}}).status, 400);
+    for (const json& bad : {json{{"site", "Robert'); DROP TABLE users;--"}}, json{{"site", "neon"}},
+                            json{{"app", "neon"}}, json{{"site", "site"}}, json::object()})
+        EXPECT_EQ(ada.post("admin/design", bad).status, 400) << bad.dump();
 }
 
 TEST_F(Foundation, LogStoresObjectEntries) {

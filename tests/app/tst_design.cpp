@@ -1,0 +1,155 @@
+// The design state: the server's default read from "site" with its fallbacks, the device's choice
+// kept across starts, the always-dark rule, and the household-wide switch for administrators.
+#include "api/session_api.h"
+#include "core/designs.h"
+#include "state/design.h"
+
+#include "fake_platform.h"
+#include "test_server.h"
+#include "wait.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+class DesignTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstStartIsClassic()
+    {
+        auto prefs = std::make_shared<MemoryPreferenceStore>();
+        DesignNotifier design(prefs);
+        design.restore();
+        QCOMPARE(design.choice(), QStringLiteral("auto"));
+        QCOMPARE(design.designId(), QStringLiteral("classic"));
+        QCOMPARE(design.designName(), QStringLiteral("Classic"));
+    }
+
+    void takeReadsTheServersDefault_data()
+    {
+        QTest::addColumn<std::optional<QString>>("appDesign"); // already falling back to "design"
+        QTest::addColumn<std::optional<QString>>("site");
+        QTest::addColumn<std::optional<QString>>("setting");
+        QTest::addColumn<QString>("serverDefault");
+        using O = std::optional<QString>;
+        const O none;
+        QTest::newRow("nothing set") << none << none << none << "classic";
+        QTest::newRow("the site's design") << O("cookbook") << O("cookbook") << none << "cookbook";
+        QTest::newRow("the apps' own") << O("copper") << O("cookbook") << O("copper") << "copper";
+        QTest::newRow("unknown id") << O("neon") << O("neon") << none << "classic";
+        QTest::newRow("empty id") << O("") << none << none << "classic";
+    }
+    void takeReadsTheServersDefault()
+    {
+        QFETCH(std::optional<QString>, appDesign);
+        QFETCH(std::optional<QString>, site);
+        QFETCH(std::optional<QString>, setting);
+        QFETCH(QString, serverDefault);
+        auto prefs = std::make_shared<MemoryPreferenceStore>();
+        DesignNotifier design(prefs);
+        design.restore();
+        design.take({appDesign, site, setting});
+        QCOMPARE(design.serverDefault(), serverDefault);
+        QCOMPARE(design.designId(), serverDefault);
+        QCOMPARE(design.siteDesign(), site.value_or(QString()));
+        QCOMPARE(design.appSetting(), setting.value_or(QString()));
+        // Remembered, so that the next start's first frame already wears it.
+        QCOMPARE(prefs->values.value(DesignNotifier::serverKey).toString(), serverDefault);
+    }
+
+    void choiceSurvivesARestart()
+    {
+        auto prefs = std::make_shared<MemoryPreferenceStore>();
+        {
+            DesignNotifier design(prefs);
+            design.restore();
+            design.take({QStringLiteral("market"), QStringLiteral("market"), std::nullopt});
+            QSignalSpy changed(&design, &DesignNotifier::changed);
+            design.choose(QStringLiteral("garden"));
+            QCOMPARE(changed.count(), 1);
+            QCOMPARE(design.designId(), QStringLiteral("garden"));
+        }
+        DesignNotifier again(prefs);
+        again.restore();
+        QCOMPARE(again.choice(), QStringLiteral("garden"));
+        QCOMPARE(again.serverDefault(), QStringLiteral("market"));
+        again.choose(QStringLiteral("auto"));
+        QCOMPARE(again.designId(), QStringLiteral("market"));
+
+        // An unknown stored choice shows the first design.
+        prefs->values.insert(DesignNotifier::choiceKey, QStringLiteral("retired-look"));
+        DesignNotifier stale(prefs);
+        stale.restore();
+        QCOMPARE(stale.designId(), QStringLiteral("classic"));
+    }
+
+    void tableAndAlwaysDark()
+    {
+        const auto &t = appDesigns();
+        QCOMPARE(int(t.size()), 5);
+        QCOMPARE(t.front().id, QStringLiteral("classic"));
+        int alwaysDark = 0;
+        for (const auto &d : t) {
+            QVERIFY(isDesignId(d.id));
+            QCOMPARE(&designFor(d.id), &d);
+            if (d.alwaysDark) {
+                ++alwaysDark;
+                QCOMPARE(d.description, QStringLiteral("Dark and premium: charcoal and copper. Always dark."));
+                QVERIFY(d.showsDark(false));
+                QVERIFY(d.dark.has_value());
+            } else {
+                QVERIFY(!d.showsDark(false));
+            }
+            QVERIFY(d.showsDark(true));
+        }
+        QCOMPARE(alwaysDark, 1);
+        QCOMPARE(designFor(QStringLiteral("nope")).id, QStringLiteral("classic"));
+        QCOMPARE(designFor(QStringLiteral("cookbook")).title(), QStringLiteral("A · Cookbook"));
+        QCOMPARE(designFor(QStringLiteral("classic")).title(), QStringLiteral("Classic"));
+    }
+
+    // Against the real server: the default follows what the administrator sets; a member is refused
+    // with the server's text; an unreachable server keeps the last default.
+    void refreshAndAdminSetAgainstTheServer()
+    {
+        TestServer server;
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        auto prefs = std::make_shared<MemoryPreferenceStore>();
+        DesignNotifier design(prefs);
+        design.restore();
+        design.refresh(server.url());
+        QTRY_VERIFY(prefs->values.contains(DesignNotifier::serverKey));
+        QCOMPARE(design.serverDefault(), QStringLiteral("classic"));
+
+        auto signIn = [&](const char *email) {
+            const auto r = waitTask(api::login(ApiClient::create(server.url()), QString::fromLatin1(email),
+                                               QString::fromLatin1(TestServer::password), QStringLiteral("test"),
+                                               std::nullopt));
+            return ApiClient::create(server.url(), r.token);
+        };
+        const auto member = waitTask(design.adminSet(signIn(TestServer::memberEmail), QStringLiteral("copper"),
+                                                     std::nullopt));
+        QVERIFY(member.has_value());
+        QCOMPARE(*member, QStringLiteral("Only an administrator can do that."));
+
+        QCOMPARE(waitTask(design.adminSet(signIn(TestServer::adminEmail), std::nullopt, QStringLiteral("cookbook"))),
+                 std::nullopt);
+        QCOMPARE(design.serverDefault(), QStringLiteral("cookbook")); // no apps setting: the site's design
+        QCOMPARE(design.siteDesign(), QStringLiteral("cookbook"));
+        QCOMPARE(waitTask(design.adminSet(signIn(TestServer::adminEmail), QStringLiteral("copper"), std::nullopt)),
+                 std::nullopt);
+        QCOMPARE(design.serverDefault(), QStringLiteral("copper"));
+        QCOMPARE(design.appSetting(), QStringLiteral("copper"));
+
+        server.stop();
+        QSignalSpy changed(&design, &DesignNotifier::changed);
+        design.refresh(server.url());
+        QTest::qWait(500);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(design.serverDefault(), QStringLiteral("copper"));
+    }
+};
+
+QTEST_MAIN(DesignTest)
+#include "tst_design.moc"
