@@ -1,27 +1,20 @@
 // The recipe family: list, fetch, save, change, delete, versions, cookbooks of a recipe, courses.
 #include <algorithm>
-#include <map>
 #include <set>
 
 #include "core/api.h"
-#include "core/clock.h"
 #include "core/json_util.h"
 #include "db/database.h"
 #include "heuristics/course_classifier.h"
-#include "heuristics/text_match.h"
 #include "routes/routes.h"
 #include "store/activity.h"
 #include "store/collections.h"
-#include "store/pantry.h"
 #include "store/recipe_list.h"
 #include "store/recipe_store.h"
 
 namespace kw {
 
 namespace {
-
-using recipes::IngredientRow;
-using recipes::StepRow;
 
 int64_t intParam(Request& req, const char* name, int64_t fallback) {
     auto v = req.query(name);
@@ -151,161 +144,97 @@ json saveRecipe(Request& req) {
     const json& r = *it;
     checkTextCaps(r);
 
-    auto title = trim(readText(r, "title").value_or(""));
-    if (title.empty()) badRequest("A recipe needs a title.");
-    auto url = readOptText(r, "source_url");
-    if (!url) url = readOptText(body, "url");
-    auto host = readOptText(r, "source_host");
-    if (!host && url) {
-        auto h = recipes::hostOf(*url);
-        if (!h.empty()) host = h;
+    recipes::NewRecipe rec;
+    rec.title = trim(readText(r, "title").value_or(""));
+    if (rec.title.empty()) badRequest("A recipe needs a title.");
+    rec.sourceUrl = readOptText(r, "source_url");
+    if (!rec.sourceUrl) rec.sourceUrl = readOptText(body, "url");
+    rec.sourceHost = readOptText(r, "source_host");
+    if (!rec.sourceHost && rec.sourceUrl) {
+        auto h = recipes::hostOf(*rec.sourceUrl);
+        if (!h.empty()) rec.sourceHost = h;
     }
-    auto ingredients = r.contains("ingredients") && !r["ingredients"].is_null()
-                           ? recipes::readIngredients(r["ingredients"])
-                           : std::vector<IngredientRow>{};
-    auto steps = r.contains("steps") && !r["steps"].is_null() ? recipes::readSteps(r["steps"]) : std::vector<StepRow>{};
-    auto tags = body.contains("tags") && !body["tags"].is_null() ? recipes::readTags(body["tags"])
-                                                                  : std::vector<std::string>{};
-    auto prep = minutes(r, "prep_min");
-    auto cook = minutes(r, "cook_min");
-    auto total = totalOf(minutes(r, "total_min"), prep, cook);
-    auto extra = jsonObjectText(r, "extra");
-    auto nutrition = nutritionText(r);
+    if (r.contains("ingredients") && !r["ingredients"].is_null()) rec.ingredients = recipes::readIngredients(r["ingredients"]);
+    if (r.contains("steps") && !r["steps"].is_null()) rec.steps = recipes::readSteps(r["steps"]);
+    if (body.contains("tags") && !body["tags"].is_null()) rec.tags = recipes::readTags(body["tags"]);
+    rec.prepMin = minutes(r, "prep_min");
+    rec.cookMin = minutes(r, "cook_min");
+    rec.totalMin = totalOf(minutes(r, "total_min"), rec.prepMin, rec.cookMin);
+    rec.extra = jsonObjectText(r, "extra");
+    rec.nutrition = nutritionText(r);
 
     if (!readFlag(body, "allow_duplicate")) {
-        if (auto existing = recipes::findDuplicate(req.db, req.me().householdId, url, title, ingredients))
+        if (auto existing =
+                recipes::findDuplicate(req.db, req.me().householdId, rec.sourceUrl, rec.title, rec.ingredients))
             return {{"recipe", fullRecipe(req, *existing)}, {"duplicate", true}};
     }
+    // Read only now: a duplicate is answered whatever these hold, as it always was.
+    rec.imageUrl = readOptText(r, "image_url");
+    rec.description = readOptText(r, "description");
+    rec.yieldText = readOptText(r, "yield_text");
+    rec.servings = positiveReal(r, "servings");
+    rec.notes = readOptText(r, "notes");
+    rec.favorite = readFlag(r, "is_favorite");
 
     db::Transaction tx(req.db);
-    auto now = nowStamp();
-    auto id = req.db.insert(
-        "INSERT INTO recipes (household_id, title, source_url, source_host, image_url, description, yield_text, "
-        "servings, prep_min, cook_min, total_min, extra, notes, is_favorite, nutrition, created_by, created_at, "
-        "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {req.me().householdId, title, db::opt(url), db::opt(host), db::opt(readOptText(r, "image_url")),
-         db::opt(readOptText(r, "description")), db::opt(readOptText(r, "yield_text")),
-         db::opt(positiveReal(r, "servings")), db::opt(prep), db::opt(cook), db::opt(total), extra,
-         db::opt(readOptText(r, "notes")), int64_t(readFlag(r, "is_favorite") ? 1 : 0), db::opt(nutrition),
-         req.me().id, now, now});
-    recipes::writeIngredients(req.db, id, ingredients);
-    recipes::writeSteps(req.db, id, steps);
-    recipes::writeTags(req.db, id, tags);
-    recipes::refreshAutoCourse(req.db, id);
-    recipes::refreshKeys(req.db, id);
-    activity::record(req.db, req.me().householdId, req.me().id, "recipe_add", id, title);
+    auto id = recipes::create(req.db, req.me().householdId, req.me().id, rec);
+    activity::record(req.db, req.me().householdId, req.me().id, "recipe_add", id, rec.title);
     tx.commit();
     return {{"recipe", fullRecipe(req, id)}, {"duplicate", false}};
+}
+
+// Reads and checks an edit; the store applies it. Fields are read in this order, so the first
+// fault in it is the one a 400 names.
+recipes::RecipeChanges recipeChanges(const json& body) {
+    recipes::RecipeChanges c;
+    checkTextCaps(body);
+    if (body.contains("title")) {
+        c.title = trim(readText(body, "title").value_or(""));
+        if (c.title->empty()) badRequest("A recipe needs a title.");
+    }
+    if (body.contains("source_url")) {
+        auto url = readOptText(body, "source_url");
+        c.sourceUrl.emplace(url);
+        // A new link brings its host unless the edit names one.
+        if (!body.contains("source_host")) {
+            std::optional<std::string> host;
+            if (url && !recipes::hostOf(*url).empty()) host = recipes::hostOf(*url);
+            c.sourceHost.emplace(host);
+        }
+    }
+    auto text = [&](const char* key, std::optional<std::optional<std::string>>& field) {
+        if (body.contains(key)) field.emplace(readOptText(body, key));
+    };
+    text("source_host", c.sourceHost);
+    text("image_url", c.imageUrl);
+    text("description", c.description);
+    text("yield_text", c.yieldText);
+    text("notes", c.notes);
+    if (body.contains("servings")) c.servings.emplace(positiveReal(body, "servings"));
+    if (body.contains("prep_min")) c.prepMin.emplace(minutes(body, "prep_min"));
+    if (body.contains("cook_min")) c.cookMin.emplace(minutes(body, "cook_min"));
+    if (body.contains("total_min")) c.totalMin.emplace(minutes(body, "total_min"));
+    if (body.contains("extra")) c.extra = jsonObjectText(body, "extra");
+    if (body.contains("nutrition")) c.nutrition.emplace(nutritionText(body));
+    if (body.contains("is_favorite")) c.favorite = readFlag(body, "is_favorite");
+    if (body.contains("ingredients")) c.ingredients = recipes::readIngredients(body["ingredients"]);
+    if (body.contains("steps")) c.steps = recipes::readSteps(body["steps"]);
+    if (body.contains("tags")) c.tags = recipes::readTags(body["tags"].is_null() ? json::array() : body["tags"]);
+    if (body.contains("course")) {
+        c.course = trim(readText(body, "course").value_or(""));
+        if (!c.course->empty() && !heuristics::isCourseKey(*c.course)) badRequest("Unknown course.");
+    }
+    return c;
 }
 
 json updateRecipe(Request& req) {
     auto id = req.ids[0];
     recipes::requireInHousehold(req.db, req.me().householdId, id);
     const auto& body = req.body();
-
-    db::Transaction tx(req.db);
-    auto before = recipes::snapshot(req.db, id);
-    bool versioned = false;  // title, servings, ingredients or steps change
-    bool contentChanged = false;
-    bool courseInputsChanged = false;
-
-    std::vector<std::pair<std::string, db::Value>> sets;
-    auto setText = [&](const char* key) {
-        if (body.contains(key)) {
-            sets.emplace_back(key, db::opt(readOptText(body, key)));
-            contentChanged = true;
-        }
-    };
-
-    checkTextCaps(body);
-    if (body.contains("title")) {
-        auto title = trim(readText(body, "title").value_or(""));
-        if (title.empty()) badRequest("A recipe needs a title.");
-        if (title != before["title"].get<std::string>()) versioned = courseInputsChanged = true;
-        sets.emplace_back("title", title);
-        contentChanged = true;
-    }
-    if (body.contains("source_url")) {
-        auto url = readOptText(body, "source_url");
-        sets.emplace_back("source_url", db::opt(url));
-        if (!body.contains("source_host")) {
-            std::optional<std::string> host;
-            if (url && !recipes::hostOf(*url).empty()) host = recipes::hostOf(*url);
-            sets.emplace_back("source_host", db::opt(host));
-        }
-        contentChanged = true;
-    }
-    for (const char* key : {"source_host", "image_url", "description", "yield_text", "notes"}) setText(key);
-    if (body.contains("servings")) {
-        auto servings = positiveReal(body, "servings");
-        auto old = before["servings"].is_number() ? std::optional<double>(before["servings"].get<double>())
-                                                  : std::nullopt;
-        if (servings != old) versioned = true;
-        sets.emplace_back("servings", db::opt(servings));
-        contentChanged = true;
-    }
-    for (const char* key : {"prep_min", "cook_min", "total_min"}) {
-        if (body.contains(key)) {
-            sets.emplace_back(key, db::opt(minutes(body, key)));
-            contentChanged = true;
-        }
-    }
-    if (body.contains("extra")) {
-        sets.emplace_back("extra", jsonObjectText(body, "extra"));
-        contentChanged = true;
-    }
-    if (body.contains("nutrition")) {
-        sets.emplace_back("nutrition", db::opt(nutritionText(body)));
-        contentChanged = true;
-    }
-    if (body.contains("is_favorite")) sets.emplace_back("is_favorite", int64_t(readFlag(body, "is_favorite") ? 1 : 0));
-
-    std::optional<std::vector<IngredientRow>> ingredients;
-    if (body.contains("ingredients")) {
-        ingredients = recipes::readIngredients(body["ingredients"]);
-        if (*ingredients != recipes::loadIngredients(req.db, id)) versioned = courseInputsChanged = true;
-        contentChanged = true;
-    }
-    std::optional<std::vector<StepRow>> steps;
-    if (body.contains("steps")) {
-        steps = recipes::readSteps(body["steps"]);
-        if (*steps != recipes::loadSteps(req.db, id)) versioned = true;
-        contentChanged = true;
-    }
-    std::optional<std::vector<std::string>> tags;
-    if (body.contains("tags")) {
-        tags = recipes::readTags(body["tags"].is_null() ? json::array() : body["tags"]);
-        courseInputsChanged = true;
-    }
-    std::optional<std::string> course;
-    if (body.contains("course")) {
-        course = trim(readText(body, "course").value_or(""));
-        if (!course->empty() && !heuristics::isCourseKey(*course)) badRequest("Unknown course.");
-    }
-
-    if (versioned) {
-        auto label = readOptText(body, "version_label").value_or("Before edit");
-        recipes::keepVersion(req.db, id, label);
-    }
-    for (const auto& [column, value] : sets)  // column names come from the fixed keys above
-        req.db.run("UPDATE recipes SET " + column + " = ? WHERE id = ?", {value, id});
-    if (body.contains("title") || body.contains("source_url")) recipes::refreshKeys(req.db, id);
-    if (ingredients) recipes::writeIngredients(req.db, id, *ingredients);
-    if (steps) recipes::writeSteps(req.db, id, *steps);
-    if (tags) recipes::writeTags(req.db, id, *tags);
-    if (contentChanged || tags || course)
-        req.db.run("UPDATE recipes SET updated_at = ? WHERE id = ?", {nowStamp(), id});
-    if (course) {
-        if (course->empty()) {
-            req.db.run("UPDATE recipes SET course_set = 0 WHERE id = ?", {id});
-            recipes::refreshAutoCourse(req.db, id);
-        } else {
-            req.db.run("UPDATE recipes SET course = ?, course_set = 1 WHERE id = ?", {*course, id});
-        }
-    } else if (courseInputsChanged) {
-        recipes::refreshAutoCourse(req.db, id);
-    }
-    tx.commit();
+    auto changes = recipeChanges(body);
+    // The label is read only when a version is kept: an edit that keeps none never looked at it.
+    recipes::applyChanges(req.db, id, changes,
+                          [&] { return readOptText(body, "version_label").value_or("Before edit"); });
     return {{"recipe", fullRecipe(req, id)}};
 }
 
@@ -313,8 +242,8 @@ json deleteRecipe(Request& req) {
     auto id = req.ids[0];
     recipes::requireInHousehold(req.db, req.me().householdId, id);
     db::Transaction tx(req.db);
-    auto title = req.db.scalarText("SELECT title FROM recipes WHERE id = ?", {id}).value_or("");
-    req.db.run("DELETE FROM recipes WHERE id = ?", {id});
+    auto title = recipes::titleOf(req.db, id).value_or("");
+    recipes::remove(req.db, id);
     activity::record(req.db, req.me().householdId, req.me().id, "recipe_delete", id, title);
     tx.commit();
     return {{"ok", true}};
@@ -324,32 +253,16 @@ json listVersions(Request& req) {
     auto id = req.ids[0];
     recipes::requireInHousehold(req.db, req.me().householdId, id);
     json versions = json::array();
-    auto st = req.db.prepare(
-        "SELECT id, label, created_at, title, ingredient_count, step_count FROM recipe_versions WHERE recipe_id = ? "
-        "ORDER BY id DESC");
-    st.bind(1, id);
-    while (st.step())
-        versions.push_back({{"id", st.i64(0)}, {"label", st.text(1)}, {"created_at", st.text(2)},
-                            {"title", st.text(3)}, {"ingredient_count", st.i64(4)}, {"step_count", st.i64(5)}});
+    for (const auto& v : recipes::versions(req.db, id))
+        versions.push_back({{"id", v.id}, {"label", v.label}, {"created_at", v.createdAt},
+                            {"title", v.title}, {"ingredient_count", v.ingredientCount}, {"step_count", v.stepCount}});
     return {{"versions", versions}};
 }
 
 json restoreVersion(Request& req) {
-    db::Transaction tx(req.db);
-    auto st = req.db.prepare(
-        "SELECT v.recipe_id, v.snapshot FROM recipe_versions v JOIN recipes r ON r.id = v.recipe_id "
-        "WHERE v.id = ? AND r.household_id = ?");
-    st.bindAll({req.ids[0], req.me().householdId});
-    if (!st.step()) notFound("Version");
-    auto recipeId = st.i64(0);
-    auto snap = parseJson(st.text(1));
-    st.reset();
-    if (!snap || !snap->is_object()) throw std::runtime_error("unreadable version snapshot");
-    // The state being replaced is kept too, so a restore can be undone.
-    if (recipes::snapshot(req.db, recipeId) != *snap) recipes::keepVersion(req.db, recipeId, "Before restore");
-    recipes::restoreSnapshot(req.db, recipeId, *snap);
-    tx.commit();
-    return {{"recipe", fullRecipe(req, recipeId)}};
+    auto recipeId = recipes::restoreVersion(req.db, req.ids[0], req.me().householdId);
+    if (!recipeId) notFound("Version");
+    return {{"recipe", fullRecipe(req, *recipeId)}};
 }
 
 json setRecipeCollections(Request& req) {
@@ -376,25 +289,11 @@ json classifyCourses(Request& req) {
     // Courses are guessed on every save already; this sorts again every recipe whose course no
     // person chose. "all" is accepted but changes nothing: a chosen course is never overwritten.
     (void)readFlag(req.body(), "all");
-    db::Transaction tx(req.db);
-    std::vector<std::pair<int64_t, std::optional<std::string>>> targets;
-    auto st = req.db.prepare("SELECT id, course FROM recipes WHERE household_id = ? AND course_set = 0");
-    st.bind(1, household);
-    while (st.step()) targets.emplace_back(st.i64(0), st.optText(1));
-    int changed = 0;
-    for (const auto& [id, old] : targets) {
-        recipes::refreshAutoCourse(req.db, id);
-        auto now = req.db.scalarText("SELECT course FROM recipes WHERE id = ?", {id});
-        if (now != old) ++changed;
-    }
-    tx.commit();
+    auto done = recipes::reclassify(req.db, household);
     json counts = json::object();
     for (const auto& key : heuristics::courseKeys()) counts[key] = 0;
-    auto cs = req.db.prepare(
-        "SELECT COALESCE(course, 'main'), COUNT(*) FROM recipes WHERE household_id = ? GROUP BY 1");
-    cs.bind(1, household);
-    while (cs.step()) counts[cs.text(0)] = cs.i64(1);
-    return {{"classified", targets.size()}, {"changed", changed}, {"counts", counts}};
+    for (const auto& [course, count] : recipes::courseCounts(req.db, household)) counts[course] = count;
+    return {{"classified", done.classified}, {"changed", done.changed}, {"counts", counts}};
 }
 
 }  // namespace

@@ -262,7 +262,7 @@ int64_t insertRecipe(db::Database& db, int64_t household, int64_t author, const 
     std::vector<std::string> tags(r.tags.begin(), r.tags.end());
     recipes::writeTags(db, id, tags);
     if (r.pinnedCourse)
-        db.run("UPDATE recipes SET course = ?, course_set = 1 WHERE id = ?", {std::string(r.pinnedCourse), id});
+        recipes::pinCourse(db, id, r.pinnedCourse);
     else
         recipes::refreshAutoCourse(db, id);
 

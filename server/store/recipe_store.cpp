@@ -207,13 +207,67 @@ void requireInHousehold(db::Database& db, int64_t householdId, int64_t recipeId)
         notFound("Recipe");
 }
 
+std::optional<std::string> titleOf(db::Database& db, int64_t recipeId) {
+    return db.scalarText("SELECT title FROM recipes WHERE id = ?", {recipeId});
+}
+
 void refreshAutoCourse(db::Database& db, int64_t recipeId) {
     if (db.scalarInt("SELECT course_set FROM recipes WHERE id = ?", {recipeId}).value_or(0) != 0) return;
     heuristics::CourseInput in;
-    in.title = db.scalarText("SELECT title FROM recipes WHERE id = ?", {recipeId}).value_or("");
+    in.title = titleOf(db, recipeId).value_or("");
     for (const auto& i : loadIngredients(db, recipeId)) in.ingredients.push_back(i.item);
     in.tags = loadTags(db, recipeId);
     db.run("UPDATE recipes SET course = ? WHERE id = ?", {heuristics::classifyCourse(in), recipeId});
+}
+
+int64_t create(db::Database& db, int64_t householdId, int64_t createdBy, const NewRecipe& r) {
+    auto now = nowStamp();
+    auto id = db.insert(
+        "INSERT INTO recipes (household_id, title, source_url, source_host, image_url, description, yield_text, "
+        "servings, prep_min, cook_min, total_min, extra, notes, is_favorite, nutrition, created_by, created_at, "
+        "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {householdId, r.title, db::opt(r.sourceUrl), db::opt(r.sourceHost), db::opt(r.imageUrl),
+         db::opt(r.description), db::opt(r.yieldText), db::opt(r.servings), db::opt(r.prepMin), db::opt(r.cookMin),
+         db::opt(r.totalMin), r.extra, db::opt(r.notes), int64_t(r.favorite ? 1 : 0), db::opt(r.nutrition),
+         createdBy, now, now});
+    writeIngredients(db, id, r.ingredients);
+    writeSteps(db, id, r.steps);
+    writeTags(db, id, r.tags);
+    refreshAutoCourse(db, id);
+    refreshKeys(db, id);
+    return id;
+}
+
+void pinCourse(db::Database& db, int64_t recipeId, const std::string& course) {
+    db.run("UPDATE recipes SET course = ?, course_set = 1 WHERE id = ?", {course, recipeId});
+}
+
+void remove(db::Database& db, int64_t recipeId) { db.run("DELETE FROM recipes WHERE id = ?", {recipeId}); }
+
+Reclassified reclassify(db::Database& db, int64_t householdId) {
+    db::Transaction tx(db);
+    std::vector<std::pair<int64_t, std::optional<std::string>>> targets;
+    {
+        auto st = db.prepare("SELECT id, course FROM recipes WHERE household_id = ? AND course_set = 0");
+        st.bind(1, householdId);
+        while (st.step()) targets.emplace_back(st.i64(0), st.optText(1));
+    }
+    Reclassified out;
+    out.classified = targets.size();
+    for (const auto& [id, old] : targets) {
+        refreshAutoCourse(db, id);
+        if (db.scalarText("SELECT course FROM recipes WHERE id = ?", {id}) != old) ++out.changed;
+    }
+    tx.commit();
+    return out;
+}
+
+std::vector<std::pair<std::string, int64_t>> courseCounts(db::Database& db, int64_t householdId) {
+    std::vector<std::pair<std::string, int64_t>> counts;
+    auto st = db.prepare("SELECT COALESCE(course, 'main'), COUNT(*) FROM recipes WHERE household_id = ? GROUP BY 1");
+    st.bind(1, householdId);
+    while (st.step()) counts.emplace_back(st.text(0), st.i64(1));
+    return counts;
 }
 
 namespace {
@@ -333,6 +387,96 @@ void restoreSnapshot(db::Database& db, int64_t recipeId, const json& snap) {
     writeSteps(db, recipeId, readSteps(snap.value("steps", json::array())));
     refreshAutoCourse(db, recipeId);
     refreshKeys(db, recipeId);
+}
+
+void applyChanges(db::Database& db, int64_t recipeId, const RecipeChanges& c,
+                  const std::function<std::string()>& versionLabel) {
+    db::Transaction tx(db);
+    auto before = snapshot(db, recipeId);
+    bool versioned = false;
+    bool courseInputsChanged = c.tags.has_value();
+    if (c.title && *c.title != before["title"].get<std::string>()) versioned = courseInputsChanged = true;
+    if (c.servings) {
+        auto old = before["servings"].is_number() ? std::optional<double>(before["servings"].get<double>())
+                                                  : std::nullopt;
+        if (*c.servings != old) versioned = true;
+    }
+    if (c.ingredients && *c.ingredients != loadIngredients(db, recipeId)) versioned = courseInputsChanged = true;
+    if (c.steps && *c.steps != loadSteps(db, recipeId)) versioned = true;
+    const bool contentChanged = c.title || c.sourceUrl || c.sourceHost || c.imageUrl || c.description ||
+                                c.yieldText || c.notes || c.servings || c.prepMin || c.cookMin || c.totalMin ||
+                                c.extra || c.nutrition || c.ingredients || c.steps;
+
+    if (versioned) keepVersion(db, recipeId, versionLabel());
+
+    // Column names come only from this list, never from the request.
+    std::vector<std::pair<const char*, db::Value>> sets;
+    if (c.title) sets.emplace_back("title", *c.title);
+    if (c.sourceUrl) sets.emplace_back("source_url", db::opt(*c.sourceUrl));
+    if (c.sourceHost) sets.emplace_back("source_host", db::opt(*c.sourceHost));
+    if (c.imageUrl) sets.emplace_back("image_url", db::opt(*c.imageUrl));
+    if (c.description) sets.emplace_back("description", db::opt(*c.description));
+    if (c.yieldText) sets.emplace_back("yield_text", db::opt(*c.yieldText));
+    if (c.notes) sets.emplace_back("notes", db::opt(*c.notes));
+    if (c.servings) sets.emplace_back("servings", db::opt(*c.servings));
+    if (c.prepMin) sets.emplace_back("prep_min", db::opt(*c.prepMin));
+    if (c.cookMin) sets.emplace_back("cook_min", db::opt(*c.cookMin));
+    if (c.totalMin) sets.emplace_back("total_min", db::opt(*c.totalMin));
+    if (c.extra) sets.emplace_back("extra", *c.extra);
+    if (c.nutrition) sets.emplace_back("nutrition", db::opt(*c.nutrition));
+    if (c.favorite) sets.emplace_back("is_favorite", int64_t(*c.favorite ? 1 : 0));
+    for (const auto& [column, value] : sets)
+        db.run(std::string("UPDATE recipes SET ") + column + " = ? WHERE id = ?", {value, recipeId});
+
+    if (c.title || c.sourceUrl) refreshKeys(db, recipeId);
+    if (c.ingredients) writeIngredients(db, recipeId, *c.ingredients);
+    if (c.steps) writeSteps(db, recipeId, *c.steps);
+    if (c.tags) writeTags(db, recipeId, *c.tags);
+    if (contentChanged || c.tags || c.course)
+        db.run("UPDATE recipes SET updated_at = ? WHERE id = ?", {nowStamp(), recipeId});
+    if (c.course) {
+        if (c.course->empty()) {
+            db.run("UPDATE recipes SET course_set = 0 WHERE id = ?", {recipeId});
+            refreshAutoCourse(db, recipeId);
+        } else {
+            pinCourse(db, recipeId, *c.course);
+        }
+    } else if (courseInputsChanged) {
+        refreshAutoCourse(db, recipeId);
+    }
+    tx.commit();
+}
+
+std::vector<VersionInfo> versions(db::Database& db, int64_t recipeId) {
+    std::vector<VersionInfo> out;
+    auto st = db.prepare(
+        "SELECT id, label, created_at, title, ingredient_count, step_count FROM recipe_versions WHERE recipe_id = ? "
+        "ORDER BY id DESC");
+    st.bind(1, recipeId);
+    while (st.step()) out.push_back({st.i64(0), st.text(1), st.text(2), st.text(3), st.i64(4), st.i64(5)});
+    return out;
+}
+
+std::optional<int64_t> restoreVersion(db::Database& db, int64_t versionId, int64_t householdId) {
+    db::Transaction tx(db);
+    int64_t recipeId = 0;
+    std::string stored;
+    {
+        auto st = db.prepare(
+            "SELECT v.recipe_id, v.snapshot FROM recipe_versions v JOIN recipes r ON r.id = v.recipe_id "
+            "WHERE v.id = ? AND r.household_id = ?");
+        st.bindAll({versionId, householdId});
+        if (!st.step()) return std::nullopt;
+        recipeId = st.i64(0);
+        stored = st.text(1);
+    }
+    auto snap = parseJson(stored);
+    if (!snap || !snap->is_object()) throw std::runtime_error("unreadable version snapshot");
+    // The state being replaced is kept too, so a restore can be undone.
+    if (snapshot(db, recipeId) != *snap) keepVersion(db, recipeId, "Before restore");
+    restoreSnapshot(db, recipeId, *snap);
+    tx.commit();
+    return recipeId;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -58,6 +59,75 @@ std::vector<TagCount> tagCounts(db::Database& db, int64_t householdId);
 void writeIngredients(db::Database& db, int64_t recipeId, const std::vector<IngredientRow>& rows);
 void writeSteps(db::Database& db, int64_t recipeId, const std::vector<StepRow>& rows);
 void writeTags(db::Database& db, int64_t recipeId, const std::vector<std::string>& tags);
+
+// A recipe to save, read and checked from the request by the route.
+struct NewRecipe {
+    std::string title;
+    std::optional<std::string> sourceUrl, sourceHost, imageUrl, description, yieldText, notes;
+    std::optional<double> servings;
+    std::optional<int64_t> prepMin, cookMin, totalMin;
+    std::string extra = "{}";               // a JSON object's text
+    std::optional<std::string> nutrition;   // a JSON object's text
+    bool favorite = false;
+    std::vector<IngredientRow> ingredients;
+    std::vector<StepRow> steps;
+    std::vector<std::string> tags;
+};
+
+// Writes the recipe with its lines, steps and tags, its guessed course and its duplicate keys.
+// The caller holds the transaction (a save is recorded in the activity feed with it).
+int64_t create(db::Database& db, int64_t householdId, int64_t createdBy, const NewRecipe& recipe);
+
+// An edit, read and checked from the request by the route. A field left out stays as it is; for
+// a column that may be empty, a field sent without a value (an empty inner optional) clears it.
+struct RecipeChanges {
+    std::optional<std::string> title;
+    std::optional<std::optional<std::string>> sourceUrl, sourceHost, imageUrl, description, yieldText, notes;
+    std::optional<std::optional<double>> servings;
+    std::optional<std::optional<int64_t>> prepMin, cookMin, totalMin;
+    std::optional<std::string> extra;
+    std::optional<std::optional<std::string>> nutrition;
+    std::optional<bool> favorite;
+    std::optional<std::vector<IngredientRow>> ingredients;
+    std::optional<std::vector<StepRow>> steps;
+    std::optional<std::vector<std::string>> tags;
+    std::optional<std::string> course;  // empty: guessed again from now on
+};
+
+// Applies an edit in one transaction. When the title, servings, lines or steps really change, the
+// state before is kept as a version named by versionLabel, which is asked for only then. Anything
+// but the favourite flag moves updated_at; the course is guessed again when what it is guessed
+// from changed, unless a person chose it.
+void applyChanges(db::Database& db, int64_t recipeId, const RecipeChanges& changes,
+                  const std::function<std::string()>& versionLabel);
+
+std::optional<std::string> titleOf(db::Database& db, int64_t recipeId);
+// What belongs to the recipe goes with it: the schema cascades.
+void remove(db::Database& db, int64_t recipeId);
+
+// A course a person chose; guessing leaves it alone from then on.
+void pinCourse(db::Database& db, int64_t recipeId, const std::string& course);
+
+// Guesses the course again for every household recipe whose course no person chose, in one
+// transaction.
+struct Reclassified {
+    size_t classified = 0;
+    int changed = 0;
+};
+Reclassified reclassify(db::Database& db, int64_t householdId);
+// How many recipes each course has; a recipe without one counts as "main".
+std::vector<std::pair<std::string, int64_t>> courseCounts(db::Database& db, int64_t householdId);
+
+struct VersionInfo {
+    int64_t id = 0;
+    std::string label, createdAt, title;
+    int64_t ingredientCount = 0, stepCount = 0;
+};
+// Newest first.
+std::vector<VersionInfo> versions(db::Database& db, int64_t recipeId);
+// Puts a version back in one transaction, keeping the state it replaces as a version of its own
+// unless the two are the same. Returns the recipe, or nothing when the household has no such version.
+std::optional<int64_t> restoreVersion(db::Database& db, int64_t versionId, int64_t householdId);
 
 // Throws a 404 unless the recipe exists in that household.
 void requireInHousehold(db::Database& db, int64_t householdId, int64_t recipeId);
