@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "db/database.h"
 #include "server_process.h"
@@ -576,6 +578,68 @@ TEST_F(RecipeChanges, EditsKeepVersionsAndRestoreBringsThemBack) {
     EXPECT_EQ(ada->post("versions/999999/restore").status, 404);
     EXPECT_EQ(ada->patch("recipes/" + id, {{"title", ""}}).status, 400);
     EXPECT_EQ(ada->patch("recipes/" + id, {{"ingredients", {{"raw", 1}}}}).status, 400);
+}
+
+// An edit sets what it sends, clears what it sends empty and leaves the rest alone; an edit that
+// is refused writes nothing, and names its first fault.
+TEST_F(RecipeChanges, EditsChangeExactlyWhatTheySend) {
+    auto saved = ada->post("recipes", recipeBody("Edited Oat Slice", "https://bars.example/slice"));
+    ASSERT_EQ(saved.status, 200) << saved.body.dump();
+    const auto id = std::to_string(saved.body["recipe"]["id"].get<int64_t>());
+    auto current = [&] { return ada->get("recipes/" + id).body["recipe"]; };
+    auto versionCount = [&] { return ada->get("recipes/" + id + "/versions").body["versions"].size(); };
+
+    struct Case {
+        std::string why;
+        json edit;
+        int status;
+        json expect;  // fields of the recipe afterwards, or the error for a refusal
+        bool versioned = false;
+        bool touched = true;  // updated_at moves
+    };
+    const std::vector<Case> cases = {
+        {"texts and times set", {{"description", "Chewy."}, {"yield_text", "12 bars"}, {"prep_min", "15"}}, 200,
+         {{"description", "Chewy."}, {"yield_text", "12 bars"}, {"prep_min", 15}, {"servings", 2}}},
+        {"empty and null clear", {{"description", ""}, {"yield_text", nullptr}, {"prep_min", nullptr}}, 200,
+         {{"description", nullptr}, {"yield_text", nullptr}, {"prep_min", nullptr}}},
+        {"a new link brings its host", {{"source_url", " https://www.Slices.example/oat?utm_source=x "}}, 200,
+         {{"source_url", "https://www.Slices.example/oat?utm_source=x"}, {"source_host", "slices.example"}}},
+        {"a host sent with the link wins", {{"source_url", "https://slices.example/oat"}, {"source_host", "Grandma"}},
+         200, {{"source_host", "Grandma"}}},
+        {"no link, no host", {{"source_url", nullptr}}, 200, {{"source_url", nullptr}, {"source_host", nullptr}}},
+        {"extra sent as null is an empty object", {{"extra", nullptr}}, 200, {{"extra", json::object()}}},
+        {"the favourite flag alone is not an edit", {{"is_favorite", true}}, 200, {{"is_favorite", true}}, false,
+         false},
+        {"clearing servings keeps a version", {{"servings", nullptr}}, 200, {{"servings", nullptr}}, true},
+        {"a label is read only when a version is kept", {{"notes", "Quiet."}, {"version_label", {{"a", 1}}}}, 200,
+         {{"notes", "Quiet."}}},
+        {"a bad label on a versioned edit", {{"title", "Labelled Slice"}, {"version_label", json::array({1})}}, 400,
+         "\"version_label\" must be text."},
+        {"a later bad field undoes an earlier good one", {{"title", "Half Saved"}, {"steps", "Mix"}}, 400,
+         "\"steps\" must be a list."},
+        {"the first fault is named", {{"title", " "}, {"ingredients", "2 eggs"}}, 400, "A recipe needs a title."},
+        {"a bad course after good notes", {{"notes", "Lost."}, {"course", "dinner"}}, 400, "Unknown course."},
+    };
+    for (const auto& c : cases) {
+        const auto before = current();
+        const auto versions = versionCount();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));  // stamps are to the millisecond
+        auto r = ada->patch("recipes/" + id, c.edit);
+        ASSERT_EQ(r.status, c.status) << c.why << ": " << r.body.dump();
+        const auto after = current();
+        if (c.status != 200) {
+            EXPECT_EQ(r.error(), c.expect.get<std::string>()) << c.why;
+            EXPECT_EQ(after, before) << c.why;
+            EXPECT_EQ(versionCount(), versions) << c.why;
+            continue;
+        }
+        EXPECT_EQ(r.body["recipe"], after) << c.why;
+        for (const auto& [key, value] : c.expect.items()) EXPECT_EQ(after[key], value) << c.why << ": " << key;
+        EXPECT_EQ(after["title"], "Edited Oat Slice") << c.why;
+        EXPECT_EQ(after["ingredients"], before["ingredients"]) << c.why;
+        EXPECT_EQ(versionCount(), versions + (c.versioned ? 1 : 0)) << c.why;
+        EXPECT_EQ(after["updated_at"] != before["updated_at"], c.touched) << c.why;
+    }
 }
 
 TEST_F(RecipeChanges, CourseCanBePinnedAndReturnedToAutomatic) {
