@@ -154,7 +154,8 @@ json saveRecipe(Request& req) {
         auto h = recipes::hostOf(*rec.sourceUrl);
         if (!h.empty()) rec.sourceHost = h;
     }
-    if (r.contains("ingredients") && !r["ingredients"].is_null()) rec.ingredients = recipes::readIngredients(r["ingredients"]);
+    if (r.contains("ingredients") && !r["ingredients"].is_null())
+        rec.ingredients = recipes::readIngredients(r["ingredients"]);
     if (r.contains("steps") && !r["steps"].is_null()) rec.steps = recipes::readSteps(r["steps"]);
     if (body.contains("tags") && !body["tags"].is_null()) rec.tags = recipes::readTags(body["tags"]);
     rec.prepMin = minutes(r, "prep_min");
@@ -168,7 +169,7 @@ json saveRecipe(Request& req) {
                 recipes::findDuplicate(req.db, req.me().householdId, rec.sourceUrl, rec.title, rec.ingredients))
             return {{"recipe", fullRecipe(req, *existing)}, {"duplicate", true}};
     }
-    // Read only now: a duplicate is answered whatever these hold, as it always was.
+    // Read only after the duplicate check: a duplicate is answered whatever these fields hold.
     rec.imageUrl = readOptText(r, "image_url");
     rec.description = readOptText(r, "description");
     rec.yieldText = readOptText(r, "yield_text");
