@@ -124,6 +124,21 @@ DesignNotifier *AppState::design()
     return m_design;
 }
 
+Theme *AppState::theme()
+{
+    if (!m_theme) {
+        m_theme = new Theme(this);
+        auto follow = [this] { m_theme->show(design()->state().design(), m_systemDark); };
+        connect(design(), &DesignNotifier::changed, m_theme, follow);
+        connect(this, &AppState::systemDarkChanged, m_theme, follow);
+        // The first look is shown at once; later changes move over 200 ms.
+        m_theme->setAnimated(false);
+        follow();
+        m_theme->setAnimated(true);
+    }
+    return m_theme;
+}
+
 void AppState::invalidateLibrary(std::optional<qint64> recipeId)
 {
     library()->reload();

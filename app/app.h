@@ -6,6 +6,7 @@
 #include "core/router.h"
 #include "core/session.h"
 #include "state/client_source.h"
+#include "core/theme.h"
 #include "state/design.h"
 #include "state/library.h"
 #include "util/toasts.h"
@@ -68,6 +69,8 @@ public:
     NewActivityNotifier *newActivity();
     HubStripNotifier *hubStrip();
     DesignNotifier *design();
+    // The window's theme from the current design and the desktop's brightness.
+    Theme *theme();
 
     // After any change to recipes: the list and tags reload; with an id that recipe too,
     // without one every loaded recipe, the cookbooks and the household activity.
@@ -121,6 +124,7 @@ private:
     NewActivityNotifier *m_newActivity = nullptr;
     HubStripNotifier *m_hubStrip = nullptr;
     DesignNotifier *m_design = nullptr;
+    Theme *m_theme = nullptr;
     QString m_designServer; // the address the design defaults were last asked of
     bool m_systemDark = false;
     bool m_signingOut = false;

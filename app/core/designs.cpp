@@ -1,5 +1,7 @@
 #include "designs.h"
 
+#include "util/color_scheme.h"
+
 #include <algorithm>
 
 namespace {
@@ -138,4 +140,44 @@ bool isDesignId(const QString &id)
 {
     const auto &t = appDesigns();
     return std::any_of(t.begin(), t.end(), [&](const AppDesign &d) { return d.id == id; });
+}
+
+ThemeColors themeColors(const AppDesign &design, bool dark)
+{
+    dark = design.showsDark(dark);
+    const auto &own = dark ? design.dark : design.light;
+    const color::ColorScheme g =
+        color::schemeTonalSpot(own ? own->roles[DesignPalette::Primary] : kDefaultSeed, dark);
+    ThemeColors c{g.primary, g.onPrimary, g.primaryContainer, g.onPrimaryContainer,
+                  g.secondary, g.onSecondary, g.secondaryContainer, g.onSecondaryContainer,
+                  g.tertiary, g.onTertiary, g.tertiaryContainer, g.onTertiaryContainer,
+                  g.error, g.onError, g.errorContainer, g.onErrorContainer,
+                  g.surface, g.onSurface, g.onSurfaceVariant, g.outline, g.outlineVariant,
+                  g.surfaceContainerLowest, g.surfaceContainerLow, g.surfaceContainer, g.surfaceContainerHigh,
+                  g.surfaceContainerHighest,
+                  g.inverseSurface, g.inverseOnSurface, g.inversePrimary, g.scrim, g.shadow};
+    if (!own)
+        return c;
+    const auto &r = own->roles;
+    using P = DesignPalette;
+    c.primary = r[P::Primary];
+    c.onPrimary = r[P::OnPrimary];
+    c.primaryContainer = r[P::PrimaryContainer];
+    c.onPrimaryContainer = r[P::OnPrimaryContainer];
+    c.secondary = r[P::Secondary];
+    c.onSecondary = r[P::OnSecondary];
+    c.secondaryContainer = r[P::SecondaryContainer];
+    c.onSecondaryContainer = r[P::OnSecondaryContainer];
+    c.surface = r[P::Surface];
+    c.onSurface = r[P::OnSurface];
+    c.onSurfaceVariant = r[P::OnSurfaceVariant];
+    c.outline = r[P::Outline];
+    c.outlineVariant = r[P::OutlineVariant];
+    const auto &s = own->surfaces;
+    c.surfaceLowest = s[P::Lowest];
+    c.surfaceLow = s[P::Low];
+    c.surfaceContainer = s[P::Middle];
+    c.surfaceHigh = s[P::High];
+    c.surfaceHighest = s[P::Highest];
+    return c;
 }

@@ -53,3 +53,17 @@ bool isDesignId(const QString &id);
 
 // The seed of the generated colours of a design without palettes.
 inline constexpr QRgb kDefaultSeed = 0xFFC9552B;
+
+// The colours of a design in one brightness: its palette's roles over colours generated from
+// its primary colour (or from the default seed when it has no palettes).
+struct ThemeColors
+{
+    QRgb primary, onPrimary, primaryContainer, onPrimaryContainer;
+    QRgb secondary, onSecondary, secondaryContainer, onSecondaryContainer;
+    QRgb tertiary, onTertiary, tertiaryContainer, onTertiaryContainer;
+    QRgb error, onError, errorContainer, onErrorContainer;
+    QRgb surface, onSurface, onSurfaceVariant, outline, outlineVariant;
+    QRgb surfaceLowest, surfaceLow, surfaceContainer, surfaceHigh, surfaceHighest;
+    QRgb inverseSurface, inverseOnSurface, inversePrimary, scrim, shadow;
+};
+ThemeColors themeColors(const AppDesign &design, bool dark);

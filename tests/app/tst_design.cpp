@@ -2,12 +2,15 @@
 // kept across starts, the always-dark rule, and the household-wide switch for administrators.
 #include "api/session_api.h"
 #include "core/designs.h"
+#include "core/theme.h"
+#include "util/color_scheme.h"
 #include "state/design.h"
 
 #include "fake_platform.h"
 #include "test_server.h"
 #include "wait.h"
 
+#include <QFontDatabase>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -107,6 +110,93 @@ private slots:
         QCOMPARE(designFor(QStringLiteral("nope")).id, QStringLiteral("classic"));
         QCOMPARE(designFor(QStringLiteral("cookbook")).title(), QStringLiteral("A · Cookbook"));
         QCOMPARE(designFor(QStringLiteral("classic")).title(), QStringLiteral("Classic"));
+    }
+
+    // Body text and the text on filled controls read at 4.5:1 or better on every surface of every
+    // design, light and dark, generated colours included.
+    void everyDesignIsLegible()
+    {
+        for (const auto &d : appDesigns()) {
+            for (bool dark : {false, true}) {
+                const ThemeColors c = themeColors(d, dark);
+                const QString where = d.id + (dark ? QStringLiteral(" dark") : QStringLiteral(" light"));
+                struct Pair
+                {
+                    const char *what;
+                    QRgb text, back;
+                };
+                const std::vector<Pair> pairs = {
+                    {"on surface / surface", c.onSurface, c.surface},
+                    {"on surface / lowest", c.onSurface, c.surfaceLowest},
+                    {"on surface / low", c.onSurface, c.surfaceLow},
+                    {"on surface / container", c.onSurface, c.surfaceContainer},
+                    {"on surface / high", c.onSurface, c.surfaceHigh},
+                    {"on surface / highest", c.onSurface, c.surfaceHighest},
+                    {"on surface variant / surface", c.onSurfaceVariant, c.surface},
+                    {"on surface variant / low", c.onSurfaceVariant, c.surfaceLow},
+                    {"on surface variant / container", c.onSurfaceVariant, c.surfaceContainer},
+                    {"on primary / primary", c.onPrimary, c.primary},
+                    {"on primary container / primary container", c.onPrimaryContainer, c.primaryContainer},
+                    {"on secondary / secondary", c.onSecondary, c.secondary},
+                    {"on secondary container / secondary container", c.onSecondaryContainer, c.secondaryContainer},
+                    {"primary / surface", c.primary, c.surface},
+                    {"on error container / error container", c.onErrorContainer, c.errorContainer},
+                };
+                for (const auto &p : pairs) {
+                    const double ratio = color::contrastRatio(p.text, p.back);
+                    QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1: %2 is %3:1").arg(where, QLatin1String(p.what))
+                                                          .arg(ratio, 0, 'f', 2)));
+                }
+            }
+        }
+    }
+
+    // The theme wears the design's palette; an always-dark design is dark on a light desktop.
+    void themeFollowsTheDesign()
+    {
+        Theme theme;
+        theme.setAnimated(false);
+        const AppDesign &cookbook = designFor(QStringLiteral("cookbook"));
+        theme.show(cookbook, false);
+        QVERIFY(!theme.dark());
+        QCOMPARE(theme.surface(), QColor(0xFFF7F6F2));
+        QCOMPARE(theme.primary(), QColor(0xFFB8321F));
+        QCOMPARE(theme.cardRadius(), 8.0);
+        QCOMPARE(theme.headlineLarge().family(), QStringLiteral("Fraunces"));
+        QCOMPARE(theme.headlineLarge().weight(), QFont::DemiBold);
+        QCOMPARE(theme.bodyLarge().family(), QStringLiteral("Inter"));
+        // Both fonts are there to be drawn: Fraunces from the program, Inter from the system.
+        for (const char *family : {"Fraunces", "Inter"})
+            QVERIFY2(QFontDatabase::families().contains(QLatin1String(family)), family);
+
+        const AppDesign &copper = designFor(QStringLiteral("copper"));
+        QSignalSpy colors(&theme, &Theme::colorsChanged);
+        theme.show(copper, false);
+        QVERIFY(theme.dark());
+        QCOMPARE(theme.surface(), QColor(0xFF161514));
+        QVERIFY(colors.count() >= 1);
+
+        // Classic has no palettes: its colours come from its seed, and its buttons keep the style's shape.
+        theme.show(designFor(QStringLiteral("classic")), true);
+        QVERIFY(theme.dark());
+        QVERIFY(!theme.hasPalettes());
+        QCOMPARE(theme.buttonRadius(), -1.0);
+        QCOMPARE(theme.surface().rgba(), color::schemeTonalSpot(kDefaultSeed, true).surface);
+    }
+
+    // A change of design moves the colours over the theme's duration instead of jumping.
+    void themeChangesAnimate()
+    {
+        Theme theme;
+        theme.setAnimated(false);
+        theme.show(designFor(QStringLiteral("cookbook")), false);
+        theme.setAnimated(true);
+        theme.show(designFor(QStringLiteral("cookbook")), true);
+        const QColor end(0xFF1B1B18);
+        QTest::qWait(60);
+        QVERIFY(theme.surface() != end);
+        QVERIFY(theme.surface() != QColor(0xFFF7F6F2));
+        QTRY_COMPARE_WITH_TIMEOUT(theme.surface(), end, 1000);
     }
 
     // Against the real server: the default follows what the administrator sets; a member is refused
