@@ -313,6 +313,21 @@ void migrate(Database& db) {
         db.exec("PRAGMA user_version = 3");
         tx.commit();
     }
+    if (version < 4) {
+        Transaction tx(db);
+        // Pictures the server drew itself, served by name; a name's content never changes.
+        db.exec(R"SQL(
+CREATE TABLE pictures (
+  id           INTEGER PRIMARY KEY,
+  name         TEXT NOT NULL UNIQUE,
+  content_type TEXT NOT NULL,
+  bytes        BLOB NOT NULL,
+  created_at   TEXT NOT NULL
+);
+)SQL");
+        db.exec("PRAGMA user_version = 4");
+        tx.commit();
+    }
 }
 
 }  // namespace kw::db

@@ -6,6 +6,8 @@
 #include "core/clock.h"
 #include "db/database.h"
 #include "seed/demo_seed.h"
+#include "seed/dish_picture.h"
+#include "store/pictures.h"
 #include "store/recipe_store.h"
 
 namespace kw::seed {
@@ -232,18 +234,29 @@ int64_t daysAgoMillis(int days, int minutesOffset = 0) {
     return now - int64_t(days) * 86400000 - int64_t(minutesOffset) * 60000;
 }
 
+// Draws the recipe's picture and keeps it; returns its name.
+std::string addPicture(db::Database& db, const DemoRecipe& r) {
+    Dish dish{r.title, {r.ingredients.begin(), r.ingredients.end()}, {r.tags.begin(), r.tags.end()}};
+    auto svg = dishPicture(dish);
+    auto name = pictureName(r.title, svg);
+    pictures::add(db, name, "image/svg+xml", svg);
+    return name;
+}
+
 int64_t insertRecipe(db::Database& db, int64_t household, int64_t author, const DemoRecipe& r,
                      const std::vector<int64_t>& cooks) {
     auto created = stampAt(daysAgoMillis(r.addedDaysAgo));
     // Recipes cooked lately were touched lately too, so "recently updated" differs from "added".
     auto updated = r.cooked.empty() ? created : stampAt(daysAgoMillis(r.cooked.front().daysAgo, 30));
     auto host = r.url ? recipes::hostOf(r.url) : std::string();
+    // Stored as a path: answers turn it into an address on whatever host and port the client used.
+    auto image = "/media/" + addPicture(db, r);
     auto id = db.insert(
-        "INSERT INTO recipes (household_id, title, source_url, source_host, description, yield_text, servings, "
-        "prep_min, cook_min, total_min, notes, is_favorite, created_by, created_at, updated_at) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        "INSERT INTO recipes (household_id, title, source_url, source_host, image_url, description, yield_text, "
+        "servings, prep_min, cook_min, total_min, notes, is_favorite, created_by, created_at, updated_at) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
         {household, std::string(r.title), r.url ? db::Value(std::string(r.url)) : db::Value(nullptr),
-         host.empty() ? db::Value(nullptr) : db::Value(host),
+         host.empty() ? db::Value(nullptr) : db::Value(host), image,
          r.description ? db::Value(std::string(r.description)) : db::Value(nullptr),
          r.yield ? db::Value(std::string(r.yield)) : db::Value(nullptr),
          r.servings > 0 ? db::Value(r.servings) : db::Value(nullptr),
