@@ -252,6 +252,7 @@ int main(int argc, char** argv) {
     };
     // Browser pages first: handlers match in the order they are added.
     kw::addRegisterPage(server, connections);
+    kw::addMediaRoute(server, connections);
     server.Get(".*", handle);
     server.Post(".*", handle);
     server.Put(".*", handle);
@@ -280,6 +281,8 @@ int main(int argc, char** argv) {
         std::cerr << "cannot listen on 127.0.0.1:" << opt.port << "\n";
         return 1;
     }
+    // Set before the first request can arrive; the handlers read it only.
+    config.ownAddress = "127.0.0.1:" + std::to_string(port);
 
     static std::atomic<bool> finished{false};  // outlives main for the detached waiter
     std::thread signalWaiter([&] {

@@ -11,6 +11,7 @@
 
 #include "core/clock.h"
 #include "core/crypto.h"
+#include "core/media.h"
 #include "core/request_log.h"
 #include "db/database.h"
 #include "store/accounts.h"
@@ -146,6 +147,8 @@ std::optional<std::string> Request::query(const std::string& name) const {
 }
 
 std::string Request::ip() const { return http.remote_addr; }
+
+std::string Request::mediaBase() const { return media::base(http.get_header_value("Host"), config.ownAddress); }
 
 void Router::add(std::string method, std::string pattern, Access access, Handler handler) {
     routes_.push_back({std::move(method), splitRoute(pattern), access, std::move(handler)});

@@ -46,6 +46,7 @@ struct ServerConfig {
     std::optional<json> update;  // what "app/version" offers, from --update-json
     int tokenIdleDays = 90;      // a sign-in unused this long ends; 0 keeps it for ever
     std::string secretKey;       // seals the TOTP secrets; kept in a file outside the database
+    std::string ownAddress;      // "127.0.0.1:<port>" once listening; pictures fall back to it
 };
 
 class Request {
@@ -63,6 +64,8 @@ public:
     const json& body();
     std::optional<std::string> query(const std::string& name) const;
     std::string ip() const;
+    // "http://host:port" for picture addresses in this request's answers (see core/media.h).
+    std::string mediaBase() const;
     const User& me() const { return *user; }
 
 private:

@@ -1,6 +1,7 @@
 // Cookbooks ("collections" on the wire). Deleting one keeps its recipes.
 #include "core/api.h"
 #include "core/json_util.h"
+#include "core/media.h"
 #include "db/database.h"
 #include "routes/routes.h"
 #include "store/activity.h"
@@ -10,11 +11,11 @@ namespace kw {
 
 namespace {
 
-json collectionJson(db::Database& db, int64_t id) {
+json collectionJson(db::Database& db, int64_t id, const std::string& mediaBase) {
     auto c = collections::find(db, id);
     if (!c) notFound("Cookbook");
     return {{"id", c->id}, {"name", c->name}, {"description", orNull(c->description)},
-            {"count", c->count}, {"cover_url", orNull(c->coverUrl)}};
+            {"count", c->count}, {"cover_url", orNull(media::absolute(c->coverUrl, mediaBase))}};
 }
 
 void requireCollection(Request& req, int64_t id) {
@@ -23,7 +24,8 @@ void requireCollection(Request& req, int64_t id) {
 
 json listCollections(Request& req) {
     json out = json::array();
-    for (auto id : collections::idsOf(req.db, req.me().householdId)) out.push_back(collectionJson(req.db, id));
+    auto base = req.mediaBase();
+    for (auto id : collections::idsOf(req.db, req.me().householdId)) out.push_back(collectionJson(req.db, id, base));
     return {{"collections", out}};
 }
 
@@ -41,7 +43,7 @@ json createCollection(Request& req) {
     auto id = collections::create(req.db, req.me().householdId, name, description);
     activity::record(req.db, req.me().householdId, req.me().id, "collection_add", std::nullopt, name);
     tx.commit();
-    return {{"collection", collectionJson(req.db, id)}};
+    return {{"collection", collectionJson(req.db, id, req.mediaBase())}};
 }
 
 json updateCollection(Request& req) {
@@ -53,7 +55,7 @@ json updateCollection(Request& req) {
     std::optional<std::optional<std::string>> description;
     if (body.contains("description")) description = readOptText(body, "description");
     collections::update(req.db, id, name, description);
-    return {{"collection", collectionJson(req.db, id)}};
+    return {{"collection", collectionJson(req.db, id, req.mediaBase())}};
 }
 
 json deleteCollection(Request& req) {

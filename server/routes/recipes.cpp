@@ -4,6 +4,7 @@
 
 #include "core/api.h"
 #include "core/json_util.h"
+#include "core/media.h"
 #include "db/database.h"
 #include "heuristics/course_classifier.h"
 #include "routes/routes.h"
@@ -79,11 +80,13 @@ recipes::ListQuery listQuery(Request& req) {
 
 json listRecipes(Request& req) {
     auto q = listQuery(req);
-    auto page = recipes::list(req.db, q);
+    auto page = recipes::list(req.db, q, req.mediaBase());
     return {{"items", page.items}, {"total", page.total}, {"page", q.page}, {"per_page", q.perPage}};
 }
 
-json fullRecipe(Request& req, int64_t id) { return recipes::recipeJson(req.db, id, std::nullopt, true); }
+json fullRecipe(Request& req, int64_t id) {
+    return recipes::recipeJson(req.db, id, std::nullopt, true, req.mediaBase());
+}
 
 json getRecipe(Request& req) {
     auto id = req.ids[0];
@@ -170,7 +173,7 @@ json saveRecipe(Request& req) {
             return {{"recipe", fullRecipe(req, *existing)}, {"duplicate", true}};
     }
     // Read only after the duplicate check: a duplicate is answered whatever these fields hold.
-    rec.imageUrl = readOptText(r, "image_url");
+    rec.imageUrl = media::storable(readOptText(r, "image_url"), req.mediaBase());
     rec.description = readOptText(r, "description");
     rec.yieldText = readOptText(r, "yield_text");
     rec.servings = positiveReal(r, "servings");
@@ -186,7 +189,7 @@ json saveRecipe(Request& req) {
 
 // Reads and checks an edit; the store applies it. Fields are read in this order, so the first
 // fault in it is the one a 400 names.
-recipes::RecipeChanges recipeChanges(const json& body) {
+recipes::RecipeChanges recipeChanges(const json& body, const std::string& mediaBase) {
     recipes::RecipeChanges c;
     checkTextCaps(body);
     if (body.contains("title")) {
@@ -208,6 +211,8 @@ recipes::RecipeChanges recipeChanges(const json& body) {
     };
     text("source_host", c.sourceHost);
     text("image_url", c.imageUrl);
+    // A picture of ours comes back as the address it was given; it is kept as its path.
+    if (c.imageUrl) *c.imageUrl = media::storable(*c.imageUrl, mediaBase);
     text("description", c.description);
     text("yield_text", c.yieldText);
     text("notes", c.notes);
@@ -232,7 +237,7 @@ json updateRecipe(Request& req) {
     auto id = req.ids[0];
     recipes::requireInHousehold(req.db, req.me().householdId, id);
     const auto& body = req.body();
-    auto changes = recipeChanges(body);
+    auto changes = recipeChanges(body, req.mediaBase());
     // The label is read only when a version is kept: an edit that keeps none never looked at it.
     recipes::applyChanges(req.db, id, changes,
                           [&] { return readOptText(body, "version_label").value_or("Before edit"); });

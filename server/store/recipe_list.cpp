@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/json_util.h"
+#include "core/media.h"
 #include "db/database.h"
 #include "heuristics/text_match.h"
 #include "store/pantry.h"
@@ -181,7 +182,7 @@ std::vector<std::string> searchWords(const std::string& text, size_t max) {
     return words;
 }
 
-ListPage list(db::Database& db, const ListQuery& q) {
+ListPage list(db::Database& db, const ListQuery& q, const std::string& mediaBase) {
     auto where = whereFor(q);
     const auto order = " ORDER BY " + sortOrders().at(q.sort);
     const bool withCoverage = q.pantryMin || q.sort == "pantry";
@@ -197,7 +198,7 @@ ListPage list(db::Database& db, const ListQuery& q) {
         auto st = db.prepare("SELECT r.id" + std::string(kFrom) + where.sql + order + " LIMIT ? OFFSET ?");
         st.bindAll(params);
         while (st.step()) ids.push_back(st.i64(0));
-        out.items = cards(db, ids, nullptr);
+        out.items = cards(db, ids, nullptr, mediaBase);
         return out;
     }
 
@@ -230,11 +231,12 @@ ListPage list(db::Database& db, const ListQuery& q) {
     out.total = static_cast<int64_t>(ids.size());
     auto from = static_cast<size_t>(std::min<int64_t>(first, out.total));
     auto to = std::min(ids.size(), from + static_cast<size_t>(q.perPage));
-    out.items = cards(db, std::vector<int64_t>(ids.begin() + from, ids.begin() + to), &cover);
+    out.items = cards(db, std::vector<int64_t>(ids.begin() + from, ids.begin() + to), &cover, mediaBase);
     return out;
 }
 
-json cards(db::Database& db, const std::vector<int64_t>& ids, const std::map<int64_t, double>* coverage) {
+json cards(db::Database& db, const std::vector<int64_t>& ids, const std::map<int64_t, double>* coverage,
+           const std::string& mediaBase) {
     json items = json::array();
     if (ids.empty()) return items;
     std::vector<db::Value> params(ids.begin(), ids.end());
@@ -254,7 +256,7 @@ json cards(db::Database& db, const std::vector<int64_t>& ids, const std::map<int
                 {"id", st.i64(0)},
                 {"title", st.text(1)},
                 {"source_host", orNull(st.optText(2))},
-                {"image_url", orNull(st.optText(3))},
+                {"image_url", orNull(media::absolute(st.optText(3), mediaBase))},
                 {"total_min", orNull(st.optI64(4))},
                 {"ingredient_count", st.i64(14)},
                 {"is_favorite", st.i64(5) != 0},

@@ -43,9 +43,11 @@ struct ListPage {
 
 // One page of cards. Filters, order and paging run in SQL, so the cost follows the page, not the
 // household's size; only a pantry ranking needs every candidate (with their lines in one query).
-ListPage list(db::Database& db, const ListQuery& q);
+// Pictures the server keeps get addresses under mediaBase (see core/media.h).
+ListPage list(db::Database& db, const ListQuery& q, const std::string& mediaBase);
 
 // Library cards for these recipes, in this order, in two queries.
-json cards(db::Database& db, const std::vector<int64_t>& ids, const std::map<int64_t, double>* coverage);
+json cards(db::Database& db, const std::vector<int64_t>& ids, const std::map<int64_t, double>* coverage,
+           const std::string& mediaBase);
 
 }  // namespace kw::recipes

@@ -8,6 +8,7 @@
 #include "core/api.h"
 #include "core/clock.h"
 #include "core/json_util.h"
+#include "core/media.h"
 #include "db/database.h"
 
 #include "heuristics/course_classifier.h"
@@ -288,7 +289,8 @@ json parseStored(const std::optional<std::string>& text, json fallback) {
 
 }  // namespace
 
-json recipeJson(db::Database& db, int64_t recipeId, std::optional<double> pantryCoverage, bool full) {
+json recipeJson(db::Database& db, int64_t recipeId, std::optional<double> pantryCoverage, bool full,
+                const std::string& mediaBase) {
     auto st = db.prepare(
         "SELECT r.id, r.title, r.source_url, r.source_host, r.image_url, r.description, r.yield_text, r.servings, "
         "r.prep_min, r.cook_min, r.total_min, r.extra, r.notes, r.is_favorite, r.course, r.course_set, "
@@ -305,7 +307,7 @@ json recipeJson(db::Database& db, int64_t recipeId, std::optional<double> pantry
         {"id", st.i64(0)},
         {"title", st.text(1)},
         {"source_host", orNull(st.optText(3))},
-        {"image_url", orNull(st.optText(4))},
+        {"image_url", orNull(media::absolute(st.optText(4), mediaBase))},
         {"total_min", orNull(st.optI64(10))},
         {"ingredient_count", ingredients.size()},
         {"is_favorite", st.i64(13) != 0},

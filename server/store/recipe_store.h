@@ -137,7 +137,9 @@ void refreshAutoCourse(db::Database& db, int64_t recipeId);
 
 // The recipe as the client reads it. A list item leaves out the long parts. "pantry_coverage" is
 // written only when given: the client shows it instead of the rating wherever it is present.
-json recipeJson(db::Database& db, int64_t recipeId, std::optional<double> pantryCoverage, bool full);
+// Pictures the server keeps get addresses under mediaBase (see core/media.h).
+json recipeJson(db::Database& db, int64_t recipeId, std::optional<double> pantryCoverage, bool full,
+                const std::string& mediaBase);
 
 // The state a version keeps, and putting it back.
 json snapshot(db::Database& db, int64_t recipeId);
