@@ -10,11 +10,12 @@ Pane {
     padding: 0
     focus: true
 
-    Material.theme: App.systemDark ? Material.Dark : Material.Light
-    Material.primary: "#2e7d5b"
-    Material.accent: "#2e7d5b"
-
-    Behavior on Material.background { ColorAnimation { duration: 200 } }
+    // Every colour comes from the theme, which moves them itself when the design changes.
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
+    Material.primary: Theme.primary
+    Material.accent: Theme.primary
+    Material.background: Theme.surface
+    Material.foreground: Theme.onSurface
 
     Loader {
         id: page

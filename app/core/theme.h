@@ -91,7 +91,8 @@ class Theme : public QObject
 public:
     enum class Type { DisplayLarge, DisplayMedium, DisplaySmall, HeadlineLarge, HeadlineMedium, HeadlineSmall, TitleLarge, TitleMedium, TitleSmall, BodyLarge, BodyMedium, BodySmall, LabelLarge, LabelMedium, LabelSmall, TitleBar };
 
-    explicit Theme(QObject *parent = nullptr);
+    // No default: QML must take the one instance from create(), never make its own.
+    explicit Theme(QObject *parent);
     static Theme *create(QQmlEngine *, QJSEngine *);
 
     // Shows this design in this brightness (the desktop's: an always-dark design stays dark).

@@ -84,7 +84,7 @@ Item {
         // How much of the bar shows: the slide is animated, a change of window size is not.
         property real reveal: App.router.tabBarVisible ? 1 : 0
         y: shell.height - shell.barHeight * reveal
-        color: Material.theme === Material.Dark ? "#1f2321" : "#f3f1ea"
+        color: Theme.surfaceContainer
         visible: pages.depth === 0
         Behavior on reveal { NumberAnimation { duration: 240; easing.type: Easing.OutCubic } }
 

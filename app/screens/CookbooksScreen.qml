@@ -126,7 +126,7 @@ ScreenPage {
 
             background: Rectangle {
                 radius: 12
-                color: Material.theme === Material.Dark ? "#262b28" : "#ffffff"
+                color: Theme.surfaceLow
                 border.color: card.keyboardCurrent ? Material.accent : Material.dividerColor
                 border.width: card.keyboardCurrent ? 2 : 1
             }
@@ -141,7 +141,7 @@ ScreenPage {
                         anchors.fill: parent
                         anchors.margins: 1
                         radius: 11
-                        color: Material.theme === Material.Dark ? "#313733" : "#efece3"
+                        color: Theme.surfaceHigh
                         Label {
                             objectName: "cookbookCoverPlaceholder"
                             anchors.centerIn: parent
@@ -251,7 +251,7 @@ ScreenPage {
         radius: 16
         text: "New cookbook"
         icon.source: "qrc:/Kettlewise/assets/plus.svg"
-        icon.color: "white"
+        icon.color: Theme.onPrimary
         leftPadding: 18
         rightPadding: 20
         Accessible.name: text
@@ -268,9 +268,11 @@ ScreenPage {
         height: Math.min(menuColumn.implicitHeight + 24, screen.height * 0.9)
         modal: true
         // Popups sit above the frame, outside its colours.
-        Material.theme: App.systemDark ? Material.Dark : Material.Light
-        Material.accent: "#2e7d5b"
-        Material.primary: "#2e7d5b"
+        Material.theme: Theme.dark ? Material.Dark : Material.Light
+        Material.background: Theme.surfaceLow
+        Material.foreground: Theme.onSurface
+        Material.accent: Theme.primary
+        Material.primary: Theme.primary
         property string chosen: ""
         onClosed: {
             const key = chosen
@@ -396,9 +398,11 @@ ScreenPage {
         anchors.centerIn: Overlay.overlay
         width: Math.min(420, screen.width - 48)
         // Popups sit above the frame, outside its colours.
-        Material.theme: App.systemDark ? Material.Dark : Material.Light
-        Material.accent: "#2e7d5b"
-        Material.primary: "#2e7d5b"
+        Material.theme: Theme.dark ? Material.Dark : Material.Light
+        Material.background: Theme.surfaceLow
+        Material.foreground: Theme.onSurface
+        Material.accent: Theme.primary
+        Material.primary: Theme.primary
         onAccepted: bookModel.remove(bookModel.menuId)
         // A stray Enter must not delete: the safe choice has the keyboard.
         onOpened: deleteCancel.forceActiveFocus()

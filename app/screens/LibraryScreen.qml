@@ -88,8 +88,10 @@ ScreenPage {
                     objectName: "sortMenu"
                     y: sortButton.height
                     // Popups sit above the frame, outside its colours.
-                    Material.theme: App.systemDark ? Material.Dark : Material.Light
-                    Material.accent: "#2e7d5b"
+                    Material.theme: Theme.dark ? Material.Dark : Material.Light
+                    Material.background: Theme.surfaceLow
+                    Material.foreground: Theme.onSurface
+                    Material.accent: Theme.primary
                     // Wide enough for the longest label: labels are never cut.
                     width: {
                         var w = 0
@@ -427,7 +429,7 @@ ScreenPage {
         radius: 16
         text: "Add recipe"
         icon.source: "qrc:/Kettlewise/assets/link.svg"
-        icon.color: "white"
+        icon.color: Theme.onPrimary
         leftPadding: 18
         rightPadding: 20
         Accessible.name: "Add recipe"
@@ -442,5 +444,11 @@ ScreenPage {
     LibraryMenuSheet {
         id: menuSheet
         screenModel: libModel
+    }
+
+    DesignSheet { id: designSheet }
+    Connections {
+        target: libModel
+        function onDesignSheetRequested() { designSheet.open() }
     }
 }

@@ -13,9 +13,11 @@ Dialog {
     property alias nameText: nameField.text
     property alias descriptionText: descriptionField.text
     // Popups sit above the frame, outside its colours.
-    Material.theme: App.systemDark ? Material.Dark : Material.Light
-    Material.accent: "#2e7d5b"
-    Material.primary: "#2e7d5b"
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
+    Material.background: Theme.surfaceLow
+    Material.foreground: Theme.onSurface
+    Material.accent: Theme.primary
+    Material.primary: Theme.primary
 
     modal: true
     anchors.centerIn: Overlay.overlay

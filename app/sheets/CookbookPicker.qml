@@ -15,9 +15,11 @@ Drawer {
     height: Math.min(content.implicitHeight + 48, (parent ? parent.height : 700) * 0.9)
     modal: true
     // Popups sit above the frame, outside its colours.
-    Material.theme: App.systemDark ? Material.Dark : Material.Light
-    Material.accent: "#2e7d5b"
-    Material.primary: "#2e7d5b"
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
+    Material.background: Theme.surfaceLow
+    Material.foreground: Theme.onSurface
+    Material.accent: Theme.primary
+    Material.primary: Theme.primary
 
     readonly property alias model: picker
 
@@ -150,7 +152,7 @@ Drawer {
                 highlighted: true
                 enabled: !picker.busy && picker.recipeId > 0
                 icon.source: "qrc:/Kettlewise/assets/check.svg"
-                icon.color: "white"
+                icon.color: Theme.onPrimary
                 Accessible.name: text
                 onClicked: picker.save()
             }

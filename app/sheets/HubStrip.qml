@@ -69,7 +69,7 @@ ColumnLayout {
                     Layout.fillWidth: true
                     Layout.preferredHeight: 84
                     radius: 10
-                    color: Material.theme === Material.Dark ? "#313733" : "#efece3"
+                    color: Theme.surfaceHigh
                     clip: true
                     Image {
                         onStatusChanged: entry.pictureStatus = status

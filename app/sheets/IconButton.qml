@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Kettlewise
 
 // A toolbar button with an icon, its tooltip as accessible name, and an optional badge.
 ToolButton {
@@ -27,13 +28,13 @@ ToolButton {
         width: button.dot ? 8 : Math.max(16, badgeText.implicitWidth + 8)
         height: button.dot ? 8 : 16
         radius: height / 2
-        color: "#d84a3a"
+        color: Theme.error
         Label {
             id: badgeText
             anchors.centerIn: parent
             text: button.badge
             visible: !button.dot
-            color: "white"
+            color: Theme.onError
             font.pixelSize: 10
             font.bold: true
         }

@@ -16,9 +16,11 @@ Drawer {
     height: Math.min(column.implicitHeight + 24, (parent ? parent.height : 700) * 0.9)
     modal: true
     // Popups sit above the frame, outside its colours.
-    Material.theme: App.systemDark ? Material.Dark : Material.Light
-    Material.accent: "#2e7d5b"
-    Material.primary: "#2e7d5b"
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
+    Material.background: Theme.surfaceLow
+    Material.foreground: Theme.onSurface
+    Material.accent: Theme.primary
+    Material.primary: Theme.primary
 
     property string chosen: ""
     onOpened: firstEntry.forceActiveFocus()
@@ -89,6 +91,7 @@ Drawer {
             Entry { objectName: "menuFixQueue"; text: "Smart fix in bulk"; key: "fixQueue" }
             MenuSeparator { Layout.fillWidth: true }
             Entry { objectName: "menuSettings"; text: "Settings"; key: "settings" }
+            Entry { objectName: "menuDesign"; text: "Design"; key: "design" }
             Entry { objectName: "menuSignOut"; text: "Sign out"; key: "signOut" }
         }
     }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Kettlewise
 
 // One recipe in the library grid.
 ItemDelegate {
@@ -26,8 +27,8 @@ ItemDelegate {
 
     background: Rectangle {
         radius: 12
-        color: Material.theme === Material.Dark ? "#262b28" : "#ffffff"
-        border.color: card.keyboardCurrent ? Material.accent : Material.dividerColor
+        color: Theme.surfaceLow
+        border.color: card.keyboardCurrent ? Theme.primary : Theme.outlineVariant
         border.width: card.keyboardCurrent ? 3 : 1
     }
 
@@ -41,7 +42,7 @@ ItemDelegate {
                 anchors.fill: parent
                 anchors.margins: 1
                 radius: 11
-                color: Material.theme === Material.Dark ? "#313733" : "#efece3"
+                color: Theme.surfaceHigh
                 Label {
                     anchors.centerIn: parent
                     text: "🥘"
@@ -84,11 +85,12 @@ ItemDelegate {
                 topPadding: 3
                 bottomPadding: 3
                 text: card.badge
-                color: "white"
+                // Light on a dark label in every design: it sits on the picture, not on a surface.
+                color: Theme.dark ? Theme.onSurface : Theme.inverseOnSurface
                 font.pixelSize: 12
                 background: Rectangle {
                     radius: 8
-                    color: "#cc1b1f1d"
+                    color: Theme.dark ? Qt.rgba(0, 0, 0, 0.75) : Qt.rgba(Theme.inverseSurface.r, Theme.inverseSurface.g, Theme.inverseSurface.b, 0.85)
                 }
             }
         }

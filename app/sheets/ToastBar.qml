@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Kettlewise
 
 // The message area at the bottom of the window: the newest toast only.
 Item {
@@ -20,9 +21,9 @@ Item {
         width: Math.min(parent.width - 32, 640)
         height: row.implicitHeight + 20
         radius: 6
-        color: Material.theme === Material.Dark ? "#e6e1d6" : "#2f3331"
+        color: Theme.inverseSurface
         border.width: bar.toasts.persistent ? 2 : 0
-        border.color: Material.accent
+        border.color: Theme.inversePrimary
 
         RowLayout {
             id: row
@@ -35,14 +36,14 @@ Item {
                 Layout.fillWidth: true
                 text: bar.toasts.message
                 wrapMode: Text.Wrap
-                color: Material.theme === Material.Dark ? "#1b1c1b" : "#f4f1ea"
+                color: Theme.inverseOnSurface
             }
             Button {
                 objectName: "toastAction"
                 visible: bar.toasts.hasAction
                 text: bar.toasts.actionLabel
                 flat: true
-                Material.foreground: "#8fd3b0"
+                Material.foreground: Theme.inversePrimary
                 Accessible.name: text
                 onClicked: bar.toasts.triggerAction()
             }

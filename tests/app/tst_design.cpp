@@ -154,7 +154,7 @@ private slots:
     // The theme wears the design's palette; an always-dark design is dark on a light desktop.
     void themeFollowsTheDesign()
     {
-        Theme theme;
+        Theme theme(nullptr);
         theme.setAnimated(false);
         const AppDesign &cookbook = designFor(QStringLiteral("cookbook"));
         theme.show(cookbook, false);
@@ -187,7 +187,7 @@ private slots:
     // A change of design moves the colours over the theme's duration instead of jumping.
     void themeChangesAnimate()
     {
-        Theme theme;
+        Theme theme(nullptr);
         theme.setAnimated(false);
         theme.show(designFor(QStringLiteral("cookbook")), false);
         theme.setAnimated(true);

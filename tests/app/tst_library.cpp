@@ -380,6 +380,53 @@ private slots:
     }
 
 
+    // The design sheet from the ⋮ menu switches designs live: every colour follows, an always-dark
+    // design is dark on a light desktop, the keyboard chooses too, and nothing warns in QML. Only
+    // administrators see the household section.
+    void designsSwitchLive()
+    {
+        for (const char *email : {TestServer::adminEmail, TestServer::memberEmail}) {
+            const bool admin = QLatin1String(email) == QLatin1String(TestServer::adminEmail);
+            auto s = signedIn(server.url(), QString::fromLatin1(email));
+            AppState::setInstance(s->state.get());
+            QQuickView view;
+            QVERIFY(showAppFrame(view, QSize(1280, 720)));
+            auto find = [&](const QString &name) { return findByName(view.rootObject(), name); };
+            QTRY_VERIFY(find(QStringLiteral("libraryScreen")));
+            Theme *theme = s->state->theme();
+
+            QMetaObject::invokeMethod(find(QStringLiteral("moreAction")), "clicked");
+            QTRY_VERIFY(find(QStringLiteral("menuDesign")) && find(QStringLiteral("menuDesign"))->property("visible").toBool());
+            QMetaObject::invokeMethod(find(QStringLiteral("menuDesign")), "clicked");
+            QTRY_VERIFY(find(QStringLiteral("designSheet"))->property("opened").toBool());
+            auto *adminSection = qobject_cast<QQuickItem *>(find(QStringLiteral("designAdmin")));
+            QVERIFY(adminSection);
+            QCOMPARE(adminSection->isVisible(), admin);
+
+            for (const AppDesign &d : appDesigns()) {
+                QMetaObject::invokeMethod(find(QStringLiteral("designOption_") + d.id), "clicked");
+                QCOMPARE(s->state->design()->designId(), d.id);
+                QCOMPARE(theme->dark(), d.alwaysDark);
+                const QColor container = QColor::fromRgba(themeColors(d, d.alwaysDark).surfaceContainer);
+                QTRY_COMPARE_WITH_TIMEOUT(theme->surfaceContainer(), container, 2000);
+                QTRY_COMPARE_WITH_TIMEOUT(find(QStringLiteral("tabBar"))->property("color").value<QColor>(), container, 2000);
+            }
+            // The keyboard: the option with focus is chosen with Enter.
+            auto *classic = qobject_cast<QQuickItem *>(find(QStringLiteral("designOption_classic")));
+            classic->forceActiveFocus();
+            QTest::keyClick(&view, Qt::Key_Down);
+            QTest::keyClick(&view, Qt::Key_Return);
+            QCOMPARE(s->state->design()->choice(), QStringLiteral("cookbook"));
+            QTest::keyClick(&view, Qt::Key_Escape);
+            QTRY_VERIFY(!find(QStringLiteral("designSheet"))->property("visible").toBool());
+            QCOMPARE(s->state->router()->location(), QStringLiteral("/"));
+
+            const QStringList warnings = takeQmlWarnings();
+            QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+            AppState::setInstance(nullptr);
+        }
+    }
+
     // A reload of the query on screen keeps its cards (no ring, no jump to the top); another
     // query starts empty. Pages after the first load as asked, and the count says how many.
     void reloadKeepsTheListAndMorePagesLoadOnDemand()

@@ -94,7 +94,20 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     // The style the program itself starts with; without it pages are drawn in Qt's Basic style.
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery");
+    // kettlewise-gallery [--design ID] [DIR]: pictures in that design (the server's default otherwise).
+    QString out = QStringLiteral("gallery");
+    QString design;
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--design") && i + 1 < args.size())
+            design = args[++i];
+        else
+            out = args[i];
+    }
+    if (!design.isEmpty() && !isDesignId(design)) {
+        std::fprintf(stderr, "unknown design %s\n", qPrintable(design));
+        return 2;
+    }
     QDir().mkpath(out);
 
     TestServer server;
@@ -106,6 +119,8 @@ int main(int argc, char *argv[])
     QTemporaryDir prefsDir;
     auto prefs = std::make_shared<SettingsPreferenceStore>(prefsDir.filePath(QStringLiteral("prefs.ini")));
     prefs->setValue(QStringLiteral("serverUrl"), server.url());
+    if (!design.isEmpty())
+        prefs->setValue(DesignNotifier::choiceKey, design);
     PlatformServices services;
     services.preferences = prefs;
     services.secrets = std::make_shared<MemorySecretStorage>();
@@ -114,6 +129,8 @@ int main(int argc, char *argv[])
     AppState state(services);
     AppState::setInstance(&state);
     waitTask(state.restore());
+    // Pictures show the end of a change of design, not the middle of its animation.
+    state.theme()->setAnimated(false);
 
     QQuickView view;
     if (!showAppFrame(view, QSize(1280, 720)))
@@ -147,6 +164,13 @@ int main(int argc, char *argv[])
     g.click("sortAction");
     ok &= g.shoot(QStringLiteral("library-sort"));
     g.close("sortMenu");
+    g.click("moreAction");
+    g.click("menuDesign"); // acted on once the menu has closed
+    ok &= g.waitFor([&] {
+        QObject *sheet = g.find("designSheet");
+        return sheet && sheet->property("opened").toBool();
+    }) && g.shoot(QStringLiteral("design-sheet"));
+    g.close("designSheet");
 
     // A dark desktop, and a short narrow window with the menu open.
     state.setSystemDark(true);
