@@ -13,6 +13,19 @@ namespace kw::accounts {
 
 namespace {
 
+// The user in a row's first five columns: id, household, e-mail, name, administrator.
+User userFrom(const db::Statement& st) {
+    User u;
+    u.id = st.i64(0);
+    u.householdId = st.i64(1);
+    u.email = st.text(2);
+    u.name = st.optText(3);
+    if (u.name && u.name->empty()) u.name.reset();
+    u.isAdmin = st.i64(4) != 0;
+    return u;
+}
+
+
 // "ABCD-EFGH" from letters and digits that cannot be mistaken for one another.
 std::string newInviteCode(db::Database& db) {
     static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
@@ -81,12 +94,7 @@ std::optional<Login> findLogin(db::Database& db, const std::string& email) {
     st.bind(1, email);
     if (!st.step()) return std::nullopt;
     Login l;
-    l.user.id = st.i64(0);
-    l.user.householdId = st.i64(1);
-    l.user.email = st.text(2);
-    l.user.name = st.optText(3);
-    if (l.user.name && l.user.name->empty()) l.user.name.reset();
-    l.user.isAdmin = st.i64(4) != 0;
+    l.user = userFrom(st);
     l.passwordHash = st.text(5);
     l.totpSecret = st.optText(6);
     l.totpLastStep = st.optI64(7);
@@ -118,12 +126,7 @@ std::optional<Session> findSession(db::Database& db, const std::string& tokenDig
     st.bindAll({"-" + std::to_string(std::max(idleDays, 0)) + " days", tokenDigest});
     if (!st.step()) return std::nullopt;
     Session s;
-    s.user.id = st.i64(0);
-    s.user.householdId = st.i64(1);
-    s.user.email = st.text(2);
-    s.user.name = st.optText(3);
-    if (s.user.name && s.user.name->empty()) s.user.name.reset();
-    s.user.isAdmin = st.i64(4) != 0;
+    s.user = userFrom(st);
     s.user.tokenId = st.i64(5);
     s.lastUsedAt = st.optText(6);
     if (idleDays > 0) s.idleLimit = st.text(7);

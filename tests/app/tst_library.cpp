@@ -177,6 +177,7 @@ private slots:
     void anOlderAnswerArrivingLateIsDropped()
     {
         ScriptedPeer peer;
+        peer.answerSiteApart();
         QVERIFY(peer.listen());
         peer.push({200, "application/json", listBody({"Old answer"}), false, 600});
         peer.push({200, "application/json", listBody({"New answer"}), false, 0});
@@ -196,6 +197,7 @@ private slots:
     void failureShowsTheErrorAndRetryReloads()
     {
         ScriptedPeer peer;
+        peer.answerSiteApart();
         QVERIFY(peer.listen());
         peer.push({500, "text/html", "<h1>down</h1>", false, 0});
         peer.push({200, "application/json", listBody({"Back again"}), false, 0});
@@ -716,7 +718,9 @@ private slots:
         QQuickItem *picture = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((picture = [&]() -> QQuickItem * {
                                      for (QQuickItem *p : visibleItemsNamed(view.rootObject(), QStringLiteral("cardPicture")))
-                                         if (p->property("status").toInt() == 1) // Image.Ready
+                                         // This test's photo, not one of the household's own pictures.
+                                         if (p->property("status").toInt() == 1 // Image.Ready
+                                             && p->property("source").toUrl().path().startsWith(QLatin1String("/pie-")))
                                              return p;
                                      return nullptr;
                                  }()) != nullptr, 10000);

@@ -173,9 +173,8 @@ private slots:
     void answerWithoutTokenIsRefused()
     {
         ScriptedPeer peer;
+        peer.answerSiteApart();
         QVERIFY(peer.listen());
-        // Start-up asks the server for its design defaults first.
-        peer.push({200, "application/json", R"({"design":null,"app_design":null,"app_setting":null})", false});
         peer.push({200, "application/json", R"({"user":{"id":1,"email":"a@b"}})", false});
         auto f = fixture(peer.url());
         f->model->setProperty("email", QStringLiteral("a@b"));

@@ -63,9 +63,15 @@ void ScriptedPeer::onConnection()
                 return;
             req.body = buffer->mid(headerEnd + 4, length);
             buffer->remove(0, headerEnd + 4 + length);
-            m_requests.append(req);
+            // The program asks every server it is pointed at for its design defaults, at moments of
+            // its own: a peer scripted for other calls can answer that as a server with none set.
+            const bool siteCall = m_siteApart && req.method == "GET" && req.target.endsWith("?r=site");
+            if (!siteCall)
+                m_requests.append(req);
 
-            const Reply reply = m_handler ? m_handler(req) : m_script.isEmpty() ? Reply{} : m_script.takeFirst();
+            const Reply reply = siteCall ? Reply{200, "application/json", R"({"design":null,"app_design":null,"app_setting":null})"}
+                                : m_handler ? m_handler(req)
+                                : m_script.isEmpty() ? Reply{} : m_script.takeFirst();
             if (reply.stall)
                 return;
             QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonFor(reply.status) + "\r\n";

@@ -37,6 +37,9 @@ public:
     // Answers by request instead of by order (for pages that make several calls at once).
     void setHandler(std::function<Reply(const Request &)> handler) { m_handler = std::move(handler); }
     const QList<Request> &requests() const { return m_requests; }
+    // "site" (the design defaults the whole program asks any server for, at moments of its own) is
+    // answered as by a server with none set: it takes no scripted reply and is not listed.
+    void answerSiteApart() { m_siteApart = true; }
 
 private:
     void onConnection();
@@ -45,4 +48,5 @@ private:
     QList<Reply> m_script;
     std::function<Reply(const Request &)> m_handler;
     QList<Request> m_requests;
+    bool m_siteApart = false;
 };
