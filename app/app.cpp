@@ -139,6 +139,11 @@ Theme *AppState::theme()
     return m_theme;
 }
 
+void AppState::shown()
+{
+    design()->refresh(m_designServer);
+}
+
 void AppState::invalidateLibrary(std::optional<qint64> recipeId)
 {
     library()->reload();
@@ -204,9 +209,8 @@ QCoro::Task<void> AppState::restore()
         co_return;
     // The app lock restores here once it exists, before the design.
     design()->restore();
-    // The stored default already dresses the first frame; the server's answer follows.
+    // The stored default already dresses the first frame; the server is asked after it (shown()).
     m_designServer = m_session->serverUrl();
-    design()->refresh(m_designServer);
     // The app log restores here once it exists.
 }
 
@@ -425,6 +429,12 @@ void start(QQuickView *view, const QStringList &args, PlatformServices services,
             co_return;
         }
         new KettlewiseApp(state, view, state);
+        // Network work waits for the first frame: it costs start-up time and nothing on it needs it.
+        auto first = std::make_shared<QMetaObject::Connection>();
+        *first = QObject::connect(view, &QQuickWindow::frameSwapped, state, [state, first] {
+            QObject::disconnect(*first);
+            QTimer::singleShot(0, state, [state] { state->shown(); });
+        });
         done(true);
     }(QPointer<QQuickView>(view), QPointer<AppState>(state), std::move(done));
 }

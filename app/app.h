@@ -83,6 +83,8 @@ public:
 
     // Start-up restores, in order; the frame is shown afterwards.
     QCoro::Task<void> restore();
+    // After the first frame: asks the server for its design defaults.
+    void shown();
 
     // Logout on the server (failure ignored), then the local sign-out.
     Q_INVOKABLE void signOut();
