@@ -16,6 +16,8 @@ Pane {
     Material.accent: Theme.primary
     Material.background: Theme.surface
     Material.foreground: Theme.onSurface
+    // Controls take the design's body font; popups, outside the frame, set it themselves.
+    font.family: Theme.bodyFamily
 
     Loader {
         id: page

@@ -125,7 +125,7 @@ ScreenPage {
             }
 
             background: Rectangle {
-                radius: 12
+                radius: Theme.cardRadius
                 color: Theme.surfaceLow
                 border.color: card.keyboardCurrent ? Material.accent : Material.dividerColor
                 border.width: card.keyboardCurrent ? 2 : 1
@@ -140,7 +140,7 @@ ScreenPage {
                     Rectangle {
                         anchors.fill: parent
                         anchors.margins: 1
-                        radius: 11
+                        radius: Math.max(0, Theme.cardRadius - 1)
                         color: Theme.surfaceHigh
                         Label {
                             objectName: "cookbookCoverPlaceholder"
@@ -271,6 +271,7 @@ ScreenPage {
         Material.theme: Theme.dark ? Material.Dark : Material.Light
         Material.background: Theme.surfaceLow
         Material.foreground: Theme.onSurface
+        font.family: Theme.bodyFamily
         Material.accent: Theme.primary
         Material.primary: Theme.primary
         property string chosen: ""
@@ -401,6 +402,7 @@ ScreenPage {
         Material.theme: Theme.dark ? Material.Dark : Material.Light
         Material.background: Theme.surfaceLow
         Material.foreground: Theme.onSurface
+        font.family: Theme.bodyFamily
         Material.accent: Theme.primary
         Material.primary: Theme.primary
         onAccepted: bookModel.remove(bookModel.menuId)

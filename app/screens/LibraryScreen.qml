@@ -45,8 +45,8 @@ ScreenPage {
             anchors.leftMargin: 16
             Label {
                 text: "Kettlewise"
-                font.pixelSize: 22
-                font.bold: true
+                font: Theme.titleBar
+                color: Theme.onSurface
                 Layout.fillWidth: true
             }
             IconButton {
@@ -91,6 +91,7 @@ ScreenPage {
                     Material.theme: Theme.dark ? Material.Dark : Material.Light
                     Material.background: Theme.surfaceLow
                     Material.foreground: Theme.onSurface
+                    font.family: Theme.bodyFamily
                     Material.accent: Theme.primary
                     // Wide enough for the longest label: labels are never cut.
                     width: {

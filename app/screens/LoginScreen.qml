@@ -62,8 +62,10 @@ ScreenPage {
             Label {
                 Layout.alignment: Qt.AlignHCenter
                 text: "Kettlewise"
+                font.family: Theme.headlineFamily
                 font.pixelSize: 32
-                font.weight: Font.Black
+                font.weight: Theme.headlineWeight
+                color: Theme.onSurface
             }
             Label {
                 Layout.fillWidth: true

@@ -19,6 +19,7 @@ Drawer {
     Material.theme: Theme.dark ? Material.Dark : Material.Light
     Material.background: Theme.surfaceLow
     Material.foreground: Theme.onSurface
+    font.family: Theme.bodyFamily
     Material.accent: Theme.primary
     Material.primary: Theme.primary
 

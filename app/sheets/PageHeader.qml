@@ -23,8 +23,8 @@ ToolBar {
         }
         Label {
             text: bar.title
-            font.pixelSize: 22
-            font.bold: true
+            font: Theme.titleBar
+            color: Theme.onSurface
             elide: Text.ElideRight
             Layout.fillWidth: true
         }

@@ -26,7 +26,7 @@ ItemDelegate {
     onClicked: opened(recipeId)
 
     background: Rectangle {
-        radius: 12
+        radius: Theme.cardRadius
         color: Theme.surfaceLow
         border.color: card.keyboardCurrent ? Theme.primary : Theme.outlineVariant
         border.width: card.keyboardCurrent ? 3 : 1
@@ -41,7 +41,7 @@ ItemDelegate {
             Rectangle {
                 anchors.fill: parent
                 anchors.margins: 1
-                radius: 11
+                radius: Math.max(0, Theme.cardRadius - 1)
                 color: Theme.surfaceHigh
                 Label {
                     anchors.centerIn: parent
