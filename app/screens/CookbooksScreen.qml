@@ -218,28 +218,15 @@ ScreenPage {
         onRetry: App.cookbooks.reload()
     }
 
-    ColumnLayout {
+    EmptyState {
         objectName: "cookbooksEmpty"
         anchors.centerIn: parent
-        width: Math.min(480, parent.width - 48)
         visible: bookModel.view === CookbooksScreenModel.Empty
-        spacing: 8
-        Label { Layout.alignment: Qt.AlignHCenter; text: "📖"; font.pixelSize: 56 }
-        Label {
-            objectName: "cookbooksEmptyTitle"
-            Layout.alignment: Qt.AlignHCenter
-            text: "No cookbooks yet"
-            font.pixelSize: 20
-            font.bold: true
-        }
-        Label {
-            objectName: "cookbooksEmptyText"
-            Layout.fillWidth: true
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-            text: "Curated groups of recipes — “Weeknight dinners”, “Christmas”, “Dad’s favourites”. Create one, then add recipes from their ⋮ menu."
-            opacity: 0.7
-        }
+        symbol: "📖"
+        title: "No cookbooks yet"
+        text: "Curated groups of recipes — “Weeknight dinners”, “Christmas”, “Dad’s favourites”. Create one, then add recipes from their ⋮ menu."
+        titleName: "cookbooksEmptyTitle"
+        textName: "cookbooksEmptyText"
     }
 
     RoundButton {

@@ -381,25 +381,13 @@ ScreenPage {
                 onRetry: screen.list.reload()
             }
 
-            ColumnLayout {
+            EmptyState {
                 objectName: "libraryEmpty"
                 anchors.centerIn: parent
                 visible: libModel.view === LibraryScreenModel.Empty
-                spacing: 8
-                Label { Layout.alignment: Qt.AlignHCenter; text: "🥘"; font.pixelSize: 56 }
-                Label {
-                    objectName: "emptyTitle"
-                    Layout.alignment: Qt.AlignHCenter
-                    text: libModel.emptyTitle
-                    font.pixelSize: 20
-                    font.bold: true
-                }
-                Label {
-                    objectName: "emptyText"
-                    Layout.alignment: Qt.AlignHCenter
-                    text: libModel.emptyText
-                    opacity: 0.7
-                }
+                symbol: "🥘"
+                title: libModel.emptyTitle
+                text: libModel.emptyText
                 Button {
                     objectName: "importButton"
                     Layout.alignment: Qt.AlignHCenter
