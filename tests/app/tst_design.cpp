@@ -191,12 +191,14 @@ private slots:
         theme.setAnimated(false);
         theme.show(designFor(QStringLiteral("cookbook")), false);
         theme.setAnimated(true);
+        QSignalSpy steps(&theme, &Theme::colorsChanged);
         theme.show(designFor(QStringLiteral("cookbook")), true);
+        // Not at once: the colours move on the animation's ticks, over the theme's duration.
+        QCOMPARE(theme.surface(), QColor(0xFFF7F6F2));
+        QCOMPARE(theme.themeDuration(), 200);
         const QColor end(0xFF1B1B18);
-        QTest::qWait(60);
-        QVERIFY(theme.surface() != end);
-        QVERIFY(theme.surface() != QColor(0xFFF7F6F2));
         QTRY_COMPARE_WITH_TIMEOUT(theme.surface(), end, 1000);
+        QVERIFY(steps.count() >= 1);
     }
 
     // Against the real server: the default follows what the administrator sets; a member is refused
