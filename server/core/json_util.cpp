@@ -1,5 +1,6 @@
 #include "core/json_util.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
@@ -12,6 +13,11 @@ std::string trim(const std::string& s) {
     if (b == std::string::npos) return {};
     auto e = s.find_last_not_of(" \t\r\n\f\v");
     return s.substr(b, e - b + 1);
+}
+
+std::string lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
 }
 
 namespace {

@@ -10,6 +10,8 @@ namespace kw {
 using json = nlohmann::json;
 
 std::string trim(const std::string& s);
+// ASCII letters in lower case; other bytes (UTF-8 among them) as they are.
+std::string lower(std::string s);
 
 // Lenient readers for values sent by clients: numbers may come as text, null means absent.
 // A value of the wrong kind makes them throw a 400 naming the field.

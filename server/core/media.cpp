@@ -1,5 +1,7 @@
 #include "core/media.h"
 
+#include "core/json_util.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -37,8 +39,7 @@ bool validName(const std::string& name) {
 }
 
 std::string base(const std::string& hostHeader, const std::string& ownAddress) {
-    std::string h = hostHeader;
-    std::transform(h.begin(), h.end(), h.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string h = lower(hostHeader);
     // The port follows the last ':' after any IPv6 bracket.
     auto bracket = h.rfind(']');
     auto colon = h.rfind(':');

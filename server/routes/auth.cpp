@@ -56,11 +56,6 @@ const std::string& decoyHash() {
     return hash;
 }
 
-std::string lowerCase(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 json login(Request& req) {
     const auto& body = req.body();
     auto email = trim(readText(body, "email").value_or(""));
@@ -69,7 +64,7 @@ json login(Request& req) {
     auto code = trim(readText(body, "code").value_or(""));
     if (email.empty() || password.empty()) throw ApiError(400, "Email and password are required.");
 
-    const auto accountKey = lowerCase(email);
+    const auto accountKey = lower(email);
     const auto addressKey = req.ip();
     auto wait = std::max(accountThrottle().waitSeconds(accountKey), addressThrottle().waitSeconds(addressKey));
     if (wait > 0) throw ApiError(429, tooManyAttemptsText(wait), {{"retry_after", wait}});

@@ -19,11 +19,6 @@ namespace kw::recipes {
 
 namespace {
 
-std::string lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 std::optional<double> positive(std::optional<double> v) {
     if (v && *v > 0) return v;
     return std::nullopt;
