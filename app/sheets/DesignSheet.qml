@@ -28,16 +28,6 @@ Drawer {
     }
     onOpened: (options.itemAt(0) as Item)?.forceActiveFocus()
 
-    component Heading: Label {
-        Layout.leftMargin: 20
-        Layout.topMargin: 10
-        font.pixelSize: 12
-        font.bold: true
-        font.letterSpacing: 1
-        color: Theme.onSurfaceVariant
-        Accessible.role: Accessible.Heading
-    }
-
     Flickable {
         id: scroller
         width: Math.min(parent.width, Theme.sheetMaxWidth)
@@ -175,7 +165,7 @@ Drawer {
                 Layout.bottomMargin: 12
                 spacing: 0
                 MenuSeparator { Layout.fillWidth: true }
-                Heading { text: "FOR EVERYONE · ADMIN" }
+                SectionHeading { text: "FOR EVERYONE · ADMIN" }
 
                 component AdminRow: RowLayout {
                     id: adminRow

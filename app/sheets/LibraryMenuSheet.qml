@@ -31,15 +31,6 @@ Drawer {
         chosen = ""
     }
 
-    component Heading: Label {
-        Layout.leftMargin: 20
-        Layout.topMargin: 10
-        font.pixelSize: 12
-        font.bold: true
-        font.letterSpacing: 1
-        opacity: 0.6
-        Accessible.role: Accessible.Heading
-    }
     component Entry: ItemDelegate {
         id: entry
         property string key
@@ -79,15 +70,15 @@ Drawer {
             id: column
             width: scroller.width
             spacing: 0
-            Heading { text: "DISCOVER & ADD" }
+            SectionHeading { text: "DISCOVER & ADD" }
             Entry { id: firstEntry; objectName: "menuSearch"; text: "Search your sites for a recipe"; key: "search" }
             Entry { objectName: "menuImport"; text: "Import recipes…"; key: "import" }
             Entry { objectName: "menuHub"; text: "Recipe hub"; key: "hub" }
             Entry { objectName: "menuHubStrip"; text: sheet.screenModel.hubMenuLabel; key: "toggleHubStrip" }
-            Heading { text: "KITCHEN" }
+            SectionHeading { text: "KITCHEN" }
             Entry { objectName: "menuPantry"; text: "Pantry"; key: "pantry" }
             Entry { objectName: "menuUseItUp"; text: "Use it up (from the pantry)"; key: "useItUp" }
-            Heading { text: "CLEAN UP" }
+            SectionHeading { text: "CLEAN UP" }
             Entry { objectName: "menuDuplicates"; text: "Find duplicates"; key: "duplicates" }
             Entry { objectName: "menuFixQueue"; text: "Smart fix in bulk"; key: "fixQueue" }
             MenuSeparator { Layout.fillWidth: true }
