@@ -435,7 +435,11 @@ ScreenPage {
         screenModel: libModel
     }
 
-    DesignSheet { id: designSheet }
+    DesignSheet {
+        id: designSheet
+        // It opens after the menu has closed, so there is no item of its own to go back to.
+        onClosed: screen.takeFocus()
+    }
     Connections {
         target: libModel
         function onDesignSheetRequested() { designSheet.open() }

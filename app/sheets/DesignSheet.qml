@@ -26,7 +26,9 @@ Drawer {
         id: sheetModel
         appState: App
     }
-    onOpened: (options.itemAt(0) as Item)?.forceActiveFocus()
+    // The first option (the first row) takes the keyboard when the sheet opens.
+    property Item firstOption: null
+    onOpened: firstOption?.forceActiveFocus()
 
     Flickable {
         id: scroller
@@ -94,6 +96,7 @@ Drawer {
                         Keys.onReturnPressed: clicked()
                         Keys.onEnterPressed: clicked()
                         Keys.onSpacePressed: clicked()
+                        Component.onCompleted: if (option.index === 0) sheet.firstOption = row
                         Keys.onDownPressed: nextItemInFocusChain(true).forceActiveFocus()
                         Keys.onUpPressed: nextItemInFocusChain(false).forceActiveFocus()
                         onActiveFocusChanged: if (activeFocus) scroller.ensureVisible(row)
@@ -216,7 +219,10 @@ Drawer {
                     subtitle: "The design your server's public web pages show visitors."
                     icon: "qrc:/Kettlewise/assets/globe.svg"
                     ComboBox {
+                        id: websiteDesign
                         objectName: "websiteDesign"
+                        // The drop-down with the keyboard is scrolled into view like the options.
+                        onActiveFocusChanged: if (activeFocus) scroller.ensureVisible(websiteDesign)
                         width: 170
                         model: sheetModel.websiteNames
                         currentIndex: sheetModel.websiteIndex
@@ -231,7 +237,10 @@ Drawer {
                     subtitle: "What everyone’s app shows on “Default”."
                     icon: "qrc:/Kettlewise/assets/phone.svg"
                     ComboBox {
+                        id: appsDesign
                         objectName: "appsDesign"
+                        // The drop-down with the keyboard is scrolled into view like the options.
+                        onActiveFocusChanged: if (activeFocus) scroller.ensureVisible(appsDesign)
                         width: 170
                         model: sheetModel.appNames
                         currentIndex: sheetModel.appIndex

@@ -429,6 +429,65 @@ private slots:
         }
     }
 
+    // The design sheet as a person uses it: opened with the mouse, walked with Tab (which stays in
+    // the sheet and reaches the administrator's drop-downs, scrolled into view in a small window),
+    // an option clicked, and Escape back to the library with the keyboard there.
+    void designSheetByMouseAndKeyboard()
+    {
+        auto s = signedIn(server.url(), QString::fromLatin1(TestServer::adminEmail));
+        AppState::setInstance(s->state.get());
+        QQuickView view;
+        QVERIFY(showAppFrame(view, QSize(600, 500)));
+        auto find = [&](const char *name) {
+            return qobject_cast<QQuickItem *>(findByName(view.rootObject(), QString::fromLatin1(name)));
+        };
+        QTRY_VERIFY(find("libraryScreen"));
+        clickItem(&view, find("moreAction"));
+        QTRY_VERIFY(find("menuDesign") && find("menuDesign")->isVisible());
+        // In a small window "Design" is below the fold: the arrows get there and scroll to it.
+        QTRY_VERIFY(focusWithin(find("menuSearch")));
+        for (int i = 0; i < 12 && !find("menuDesign")->hasActiveFocus(); ++i)
+            QTest::keyClick(&view, Qt::Key_Down);
+        QVERIFY(find("menuDesign")->hasActiveFocus());
+        QTest::keyClick(&view, Qt::Key_Return);
+        QObject *sheet = findByName(view.rootObject(), QStringLiteral("designSheet"));
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        QTRY_VERIFY(find("designOption_auto")->hasActiveFocus());
+
+        QQuickItem *combo = find("websiteDesign");
+        bool reached = false;
+        for (int i = 0; i < 12 && !reached; ++i) {
+            QTest::keyClick(&view, Qt::Key_Tab);
+            QVERIFY2(!focusWithin(find("libraryScreen")), "Tab left the sheet");
+            reached = combo->hasActiveFocus();
+        }
+        QVERIFY2(reached, "Tab never reached the website's drop-down");
+        // Scrolled into view in the small window.
+        const QPointF top = combo->mapToScene(QPointF(0, 0));
+        QVERIFY2(top.y() >= 0 && top.y() + combo->height() <= view.height(),
+                 qPrintable(QStringLiteral("drop-down at %1 in a window %2 high").arg(top.y()).arg(view.height())));
+
+        QTest::keyClick(&view, Qt::Key_Tab, Qt::ShiftModifier);
+        QTest::keyClick(&view, Qt::Key_Tab, Qt::ShiftModifier);
+        QVERIFY(focusWithin(qobject_cast<QQuickItem *>(sheet->property("contentItem").value<QObject *>())));
+
+        QQuickItem *garden = find("designOption_garden");
+        QMetaObject::invokeMethod(garden, "forceActiveFocus");
+        clickItem(&view, garden);
+        QCOMPARE(s->state->design()->choice(), QStringLiteral("garden"));
+
+        view.resize(1280, 800);
+        QTRY_VERIFY(find("designOption_garden")->width() <= 640);
+        QTest::keyClick(&view, Qt::Key_Escape);
+        QTRY_VERIFY(!sheet->property("visible").toBool());
+        QCOMPARE(s->state->router()->location(), QStringLiteral("/"));
+        QTRY_VERIFY(focusWithin(find("libraryScreen")));
+
+        const QStringList warnings = takeQmlWarnings();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+        AppState::setInstance(nullptr);
+    }
+
     // A reload of the query on screen keeps its cards (no ring, no jump to the top); another
     // query starts empty. Pages after the first load as asked, and the count says how many.
     void reloadKeepsTheListAndMorePagesLoadOnDemand()

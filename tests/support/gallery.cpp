@@ -180,6 +180,13 @@ int main(int argc, char *argv[])
     g.click("moreAction");
     ok &= g.shoot(QStringLiteral("library-menu-small"));
     g.close("libraryMenu");
+    g.click("moreAction");
+    g.click("menuDesign");
+    ok &= g.waitFor([&] {
+        QObject *sheet = g.find("designSheet");
+        return sheet && sheet->property("opened").toBool();
+    }) && g.shoot(QStringLiteral("design-sheet-small"));
+    g.close("designSheet");
     view.resize(1280, 720);
     state.setSystemDark(false);
 
