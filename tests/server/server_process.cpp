@@ -21,6 +21,10 @@ ServerProcess::ServerProcess(std::vector<std::string> extraArgs) {
 void ServerProcess::runUnprivileged() {
     if (geteuid() != 0) return;
     unprivileged_ = true;
+    // The build tree may sit in a directory only root can enter: the server runs from a copy here.
+    binary_ = dir_ + "/kettlewise-server";
+    std::filesystem::copy_file(KW_SERVER_BINARY, binary_, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::permissions(binary_, std::filesystem::perms(0755));
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_))
         if (chown(entry.path().c_str(), 65534, 65534) != 0) throw std::runtime_error("chown failed");
     if (chown(dir_.c_str(), 65534, 65534) != 0) throw std::runtime_error("chown failed");
@@ -31,7 +35,7 @@ void ServerProcess::start(std::vector<std::string> extraArgs) {
     port_ = 0;
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe failed");
-    std::vector<std::string> args = {KW_SERVER_BINARY, "--port", "0", "--db", dir_ + "/kw.sqlite"};
+    std::vector<std::string> args = {binary_, "--port", "0", "--db", dir_ + "/kw.sqlite"};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     int err[2] = {-1, -1};
     if (unreadStderr_ && pipe(err) != 0) throw std::runtime_error("pipe failed");

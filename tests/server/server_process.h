@@ -37,6 +37,7 @@ public:
 private:
     pid_t pid_ = -1;
     bool unprivileged_ = false;
+    std::string binary_ = KW_SERVER_BINARY;
     bool unreadStderr_ = false;
     int stderrRead_ = -1;
     int port_ = 0;
