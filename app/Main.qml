@@ -1,23 +1,21 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
+import QtQuick.Templates as T
 import Kettlewise
 
 // The application frame: the sign-in page, or the shell; and the message area.
-Pane {
+T.Pane {
     id: root
     objectName: "appFrame"
     padding: 0
     focus: true
 
     // Every colour comes from the theme, which moves them itself when the design changes.
-    Material.theme: Theme.dark ? Material.Dark : Material.Light
-    Material.primary: Theme.primary
-    Material.accent: Theme.primary
-    Material.background: Theme.surface
-    Material.foreground: Theme.onSurface
-    // Controls take the design's body font; popups, outside the frame, set it themselves.
+    background: Rectangle { color: Theme.surface }
+    // Text takes the design's body font; popups, outside the frame, set it themselves.
     font.family: Theme.bodyFamily
+    font.pixelSize: Theme.bodyLarge.pixelSize
+    // The surface fields sit on (their label cuts the outline in this colour).
+    palette.window: Theme.surface
 
     Loader {
         id: page

@@ -14,7 +14,6 @@
 #include <QStandardPaths>
 #include <QPalette>
 #include <QQmlContext>
-#include <QQuickStyle>
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QSvgRenderer>
@@ -361,8 +360,19 @@ void prepareEngine(QQmlEngine *engine)
         engine->addImageProvider(QStringLiteral("assets"), new AssetProvider);
 }
 
-QImage renderAsset(const QString &name, QSize size)
+QImage renderAsset(const QString &id, QSize size)
 {
+    // "name.svg?c=rrggbb" draws the icon in that colour instead of the file's black.
+    QString name = id;
+    QColor tint;
+    if (const qsizetype q = id.indexOf(QLatin1Char('?')); q >= 0) {
+        name = id.left(q);
+        const QString query = id.mid(q + 1);
+        if (query.startsWith(QLatin1String("c=")))
+            tint = QColor(QLatin1Char('#') + query.mid(2));
+        if (!tint.isValid())
+            return {};
+    }
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || !name.endsWith(QLatin1String(".svg")))
         return {};
     QSvgRenderer renderer(QStringLiteral(":/Kettlewise/assets/") + name);
@@ -380,6 +390,10 @@ QImage renderAsset(const QString &name, QSize size)
     image.fill(Qt::transparent);
     QPainter painter(&image);
     renderer.render(&painter);
+    if (tint.isValid()) {
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(image.rect(), tint);
+    }
     return image;
 }
 
@@ -401,7 +415,6 @@ bool desktopPrefersDark()
 void start(QQuickView *view, const QStringList &args, PlatformServices services, std::function<void(bool)> done)
 {
     Q_UNUSED(args); // the app defines no options
-    QQuickStyle::setStyle(QStringLiteral("Material"));
     // Dates, numbers and sorting are English (United States), whatever the desktop says.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 

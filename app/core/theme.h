@@ -161,6 +161,13 @@ public:
     QFont labelSmall() const { return font(Type::LabelSmall); }
     QFont titleBar() const { return font(Type::TitleBar); }
     QFont font(Type type) const;
+    // A role at a given opacity: state layers, disabled content, the dim behind sheets.
+    Q_INVOKABLE static QColor alpha(const QColor &c, qreal a)
+    {
+        QColor out = c;
+        out.setAlphaF(float(c.alphaF() * a));
+        return out;
+    }
     int unit() const { return 4; }
     int spacing() const { return 8; }
     int margin() const { return 16; }

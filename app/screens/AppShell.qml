@@ -1,8 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Kettlewise
 
 // The five tabs, each keeping its page, the tab bar, and the full pages opened above them.
@@ -88,7 +87,7 @@ Item {
         visible: pages.depth === 0
         Behavior on reveal { NumberAnimation { duration: 240; easing.type: Easing.OutCubic } }
 
-        Rectangle { width: parent.width; height: 1; color: Material.dividerColor }
+        Rectangle { width: parent.width; height: 1; color: Theme.outlineVariant }
 
         RowLayout {
             anchors.fill: parent
@@ -101,7 +100,7 @@ Item {
                     { label: "Groceries", icon: "basket" },
                     { label: "Pantry", icon: "kitchen" }
                 ]
-                delegate: AbstractButton {
+                delegate: T.AbstractButton {
                     id: item
                     required property var modelData
                     required property int index
@@ -115,43 +114,47 @@ Item {
                     Accessible.selected: current
                     Accessible.selectable: true
                     focusPolicy: Qt.StrongFocus
+                    hoverEnabled: true
                     onClicked: App.router.selectTab(index)
 
                     contentItem: Item {
                         ColumnLayout {
                             anchors.centerIn: parent
-                            spacing: 2
+                            spacing: 4
+                            // The library, in the middle, is a round button of its own colour;
+                            // the others show a pill behind the current one.
                             Rectangle {
                                 Layout.alignment: Qt.AlignHCenter
-                                implicitWidth: item.centre ? 52 : 56
-                                implicitHeight: item.centre ? 52 : 30
-                                radius: item.centre ? 26 : 15
-                                color: item.centre ? Material.accent
-                                       : (item.current ? Qt.rgba(0.18, 0.49, 0.36, 0.18) : "transparent")
+                                implicitWidth: item.centre ? 48 : 56
+                                implicitHeight: item.centre ? 48 : 30
+                                radius: height / 2
+                                color: item.centre ? Theme.primary
+                                       : item.current ? Theme.secondaryContainer : "transparent"
                                 border.width: item.centre && item.current ? 3 : 0
-                                border.color: Qt.lighter(Material.accent, 1.6)
-                                Image {
-                                    anchors.centerIn: parent
-                                    source: "qrc:/Kettlewise/assets/" + (item.centre ? "cutlery-white" : item.modelData.icon === "book" && item.current ? "book-filled" : item.modelData.icon) + ".svg"
-                                    sourceSize.width: 48
-                                    sourceSize.height: 48
-                                    width: item.centre ? 26 : 22
-                                    height: width
-                                    opacity: item.centre ? 1 : (item.current ? 0.95 : 0.6)
+                                border.color: Theme.primaryContainer
+                                StateLayer {
+                                    radius: parent.radius
+                                    tint: item.centre ? Theme.onPrimary : Theme.onSurface
+                                    hovered: item.hovered
+                                    pressed: item.down
                                 }
+                                Icon {
+                                    anchors.centerIn: parent
+                                    name: item.modelData.icon === "book" && item.current ? "book-filled" : item.modelData.icon
+                                    size: item.centre ? 24 : 22
+                                    color: item.centre ? Theme.onPrimary
+                                           : item.current ? Theme.onSecondaryContainer : Theme.onSurfaceVariant
+                                }
+                                FocusRing { shown: item.visualFocus; baseRadius: parent.radius }
                             }
                             Label {
                                 Layout.alignment: Qt.AlignHCenter
                                 text: item.modelData.label
-                                font.pixelSize: 12
-                                font.weight: item.current ? Font.Bold : Font.Normal
-                                opacity: item.current ? 1 : 0.7
-                                visible: !item.centre || true
+                                font.pixelSize: Theme.labelMedium.pixelSize
+                                font.weight: item.current ? Font.Bold : Font.Medium
+                                color: item.current ? Theme.onSurface : Theme.onSurfaceVariant
                             }
                         }
-                    }
-                    background: Rectangle {
-                        color: item.visualFocus ? Qt.rgba(0, 0, 0, 0.06) : "transparent"
                     }
                 }
             }
@@ -159,7 +162,7 @@ Item {
     }
 
     // Full pages cover the shell and its tab bar.
-    StackView {
+    T.StackView {
         id: pages
         objectName: "pageStack"
         anchors.fill: parent

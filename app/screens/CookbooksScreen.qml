@@ -1,7 +1,6 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Kettlewise
 
 // The Cookbooks tab: the household's cookbooks as a grid; a tap opens one in the library.
@@ -40,20 +39,11 @@ ScreenPage {
         onActivated: newDialog.open()
     }
 
-    header: ToolBar {
-        Material.background: "transparent"
-        Material.elevation: 0
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 16
-            Label {
-                objectName: "cookbooksTitle"
-                text: "Cookbooks"
-                font.pixelSize: 22
-                font.bold: true
-                Layout.fillWidth: true
-            }
-        }
+    header: PageHeader {
+        objectName: "cookbooksHeader"
+        title: "Cookbooks"
+        showBack: false
+        flickable: grid
     }
 
     GridView {
@@ -74,7 +64,7 @@ ScreenPage {
         focus: true
         activeFocusOnTab: true
         onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
-        ScrollBar.vertical: ScrollBar {}
+        T.ScrollBar.vertical: ScrollBar {}
         // The card with the keyboard opens with Enter or Space; its menu with the Menu key or Shift+F10.
         Keys.onPressed: (event) => {
             if (!currentItem)
@@ -97,26 +87,25 @@ ScreenPage {
             lastY = contentY
         }
 
-        delegate: ItemDelegate {
+        delegate: PictureCard {
             id: card
             required property var cookbookId
             required property string name
             required property string coverUrl
-            required property string line
             required property int index
+            required line
 
             objectName: "cookbookCard" + index
             width: grid.cellWidth - 12
             height: grid.cellHeight - 12
-            padding: 0
-            Accessible.name: name
-            Accessible.description: line
+            title: name
+            pictureUrl: coverUrl
+            placeholderMark: "📖"
+            titleName: "cookbookName"
+            lineName: "cookbookLine"
             onClicked: bookModel.open(cookbookId)
             onPressAndHold: screen.openMenu(cookbookId)
-            focusPolicy: Qt.NoFocus
-            readonly property bool keyboardCurrent: GridView.isCurrentItem && grid.activeFocus
-            // The cover's loading state, kept here: no ids inside the deferred content item.
-            property int coverStatus: Image.Null
+            keyboardCurrent: GridView.isCurrentItem && grid.activeFocus
 
             MouseArea {
                 anchors.fill: parent
@@ -124,79 +113,15 @@ ScreenPage {
                 onClicked: screen.openMenu(card.cookbookId)
             }
 
-            background: Rectangle {
-                radius: Theme.cardRadius
-                color: Theme.surfaceLow
-                border.color: card.keyboardCurrent ? Material.accent : Material.dividerColor
-                border.width: card.keyboardCurrent ? 2 : 1
-            }
-
-            contentItem: ColumnLayout {
-                spacing: 0
-                Item {
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    clip: true
-                    Rectangle {
-                        anchors.fill: parent
-                        anchors.margins: 1
-                        radius: Math.max(0, Theme.cardRadius - 1)
-                        color: Theme.surfaceHigh
-                        Label {
-                            objectName: "cookbookCoverPlaceholder"
-                            anchors.centerIn: parent
-                            text: "📖"
-                            font.pixelSize: 40
-                            visible: card.coverStatus !== Image.Ready
-                        }
-                    }
-                    Image {
-                        onStatusChanged: card.coverStatus = status
-                        objectName: "cookbookCover"
-                        anchors.fill: parent
-                        anchors.margins: 1
-                        source: width > 0 ? card.coverUrl : ""
-                        // Decoded at the size it is shown.
-                        sourceSize.width: width * Screen.devicePixelRatio
-                        sourceSize.height: height * Screen.devicePixelRatio
-                        fillMode: Image.PreserveAspectCrop
-                        asynchronous: true
-                        visible: status === Image.Ready
-                    }
-                    IconButton {
-                        objectName: "cookbookMore" + card.index
-                        anchors.top: parent.top
-                        anchors.right: parent.right
-                        icon.source: "qrc:/Kettlewise/assets/more.svg"
-                        tip: "Cookbook menu for " + card.name
-                        Material.background: "transparent"
-                        onClicked: screen.openMenu(card.cookbookId)
-                    }
-                }
-                Label {
-                    objectName: "cookbookName"
-                    Layout.fillWidth: true
-                    Layout.leftMargin: 10
-                    Layout.rightMargin: 10
-                    Layout.topMargin: 8
-                    text: card.name
-                    font.bold: true
-                    wrapMode: Text.Wrap
-                    maximumLineCount: 2
-                    elide: Text.ElideRight
-                }
-                Label {
-                    objectName: "cookbookLine"
-                    Layout.fillWidth: true
-                    Layout.leftMargin: 10
-                    Layout.rightMargin: 10
-                    Layout.bottomMargin: 10
-                    Layout.topMargin: 2
-                    text: card.line
-                    font.pixelSize: 12
-                    opacity: 0.65
-                    elide: Text.ElideRight
-                }
+            topRight: IconButton {
+                objectName: "cookbookMore" + card.index
+                x: -width - 4
+                y: 4
+                icon.name: "more"
+                iconColor: Theme.onSurface
+                tip: "Cookbook menu for " + card.name
+                containerColor: Theme.alpha(Theme.surface, 0.8)
+                onClicked: screen.openMenu(card.cookbookId)
             }
         }
         // qmllint enable unqualified
@@ -229,38 +154,17 @@ ScreenPage {
         textName: "cookbooksEmptyText"
     }
 
-    RoundButton {
+    FloatingAction {
         objectName: "newCookbookButton"
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        anchors.margins: 20
-        highlighted: true
-        radius: 16
         text: "New cookbook"
-        icon.source: "qrc:/Kettlewise/assets/plus.svg"
-        icon.color: Theme.onPrimary
-        leftPadding: 18
-        rightPadding: 20
-        Accessible.name: text
+        icon.name: "plus"
         onClicked: newDialog.open()
     }
 
     // The cookbook menu: the choice is acted on after the sheet has closed.
-    Drawer {
+    Sheet {
         id: menuSheet
         objectName: "cookbookMenu"
-        edge: Qt.BottomEdge
-        width: screen.width
-        // Scrolls when the window is too short for it.
-        height: Math.min(menuColumn.implicitHeight + 24, screen.height * 0.9)
-        modal: true
-        // Popups sit above the frame, outside its colours.
-        Material.theme: Theme.dark ? Material.Dark : Material.Light
-        Material.background: Theme.surfaceLow
-        Material.foreground: Theme.onSurface
-        font.family: Theme.bodyFamily
-        Material.accent: Theme.primary
-        Material.primary: Theme.primary
         property string chosen: ""
         onClosed: {
             const key = chosen
@@ -268,88 +172,47 @@ ScreenPage {
             if (key !== "")
                 bookModel.menuChosen(key)
         }
+        onOpened: renameEntry.forceActiveFocus()
 
         // qmllint disable unqualified
-        component Entry: ItemDelegate {
-            id: entry
+        component Entry: ListItem {
             property string key
-            property string subtitle
             Layout.fillWidth: true
-            leftPadding: 20
-            Accessible.name: text
+            arrowKeys: true
+            Accessible.role: Accessible.MenuItem
             Keys.onShortcutOverride: (event) => event.accepted = (event.key === Qt.Key_Escape)
-            Accessible.description: subtitle
             onClicked: { menuSheet.chosen = key; menuSheet.close() }
-            // qmllint enable unqualified
-            Keys.onReturnPressed: entry.clicked()
-            Keys.onEnterPressed: entry.clicked()
-            Keys.onDownPressed: entry.nextItemInFocusChain(true).forceActiveFocus()
-            Keys.onUpPressed: entry.nextItemInFocusChain(false).forceActiveFocus()
-            contentItem: RowLayout {
-                spacing: 16
-                Image {
-                    source: entry.icon.source
-                    sourceSize.width: 44
-                    sourceSize.height: 44
-                    Layout.preferredWidth: 22
-                    Layout.preferredHeight: 22
-                    opacity: 0.75
-                }
-                ColumnLayout {
-                    spacing: 0
-                    Layout.fillWidth: true
-                    Label { text: entry.text; Layout.fillWidth: true }
-                    Label {
-                        Layout.fillWidth: true
-                        visible: entry.subtitle !== ""
-                        text: entry.subtitle
-                        font.pixelSize: 12
-                        opacity: 0.65
-                    }
-                }
-            }
         }
+        // qmllint enable unqualified
 
-        Flickable {
-            anchors.fill: parent
-            contentHeight: menuColumn.implicitHeight
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
         ColumnLayout {
-            id: menuColumn
-            width: Math.min(parent.width, 640)
-            x: (parent.width - width) / 2
-            spacing: 0
-            ColumnLayout {
-                Layout.margins: 20
-                Layout.bottomMargin: 8
-                spacing: 2
-                Label {
-                    objectName: "cookbookMenuName"
-                    text: bookModel.menuName
-                    font.bold: true
-                    font.pixelSize: 18
-                    Layout.fillWidth: true
-                    elide: Text.ElideRight
-                }
-                Label { objectName: "cookbookMenuCount"; text: bookModel.menuCount; opacity: 0.65 }
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            Layout.bottomMargin: 8
+            spacing: 2
+            Label {
+                objectName: "cookbookMenuName"
+                text: bookModel.menuName
+                font: Theme.titleLarge
+                Layout.fillWidth: true
+                elide: Text.ElideRight
+                Accessible.role: Accessible.Heading
             }
-            Entry {
-                objectName: "cookbookRename"
-                focus: true
-                text: "Rename / describe"
-                icon.source: "qrc:/Kettlewise/assets/pencil.svg"
-                key: "rename"
-            }
-            Entry {
-                objectName: "cookbookDelete"
-                text: "Delete cookbook"
-                subtitle: "Recipes stay in your library"
-                icon.source: "qrc:/Kettlewise/assets/bin.svg"
-                key: "delete"
-            }
+            Label { objectName: "cookbookMenuCount"; text: bookModel.menuCount; color: Theme.onSurfaceVariant }
         }
+        Entry {
+            id: renameEntry
+            objectName: "cookbookRename"
+            text: "Rename / describe"
+            icon.name: "pencil"
+            key: "rename"
+        }
+        Entry {
+            objectName: "cookbookDelete"
+            text: "Delete cookbook"
+            subtitle: "Recipes stay in your library"
+            icon.name: "bin"
+            key: "delete"
         }
     }
 
@@ -382,50 +245,37 @@ ScreenPage {
         id: deleteDialog
         objectName: "deleteCookbookDialog"
         title: bookModel.deleteTitle
-        modal: true
-        anchors.centerIn: Overlay.overlay
         width: Math.min(420, screen.width - 48)
-        // Popups sit above the frame, outside its colours.
-        Material.theme: Theme.dark ? Material.Dark : Material.Light
-        Material.background: Theme.surfaceLow
-        Material.foreground: Theme.onSurface
-        font.family: Theme.bodyFamily
-        Material.accent: Theme.primary
-        Material.primary: Theme.primary
         onAccepted: bookModel.remove(bookModel.menuId)
         // A stray Enter must not delete: the safe choice has the keyboard.
         onOpened: deleteCancel.forceActiveFocus()
 
-        ColumnLayout {
-            width: parent.width
-            Label {
-                Layout.fillWidth: true
-                wrapMode: Text.Wrap
-                text: "The recipes stay in your library."
-            }
+        Label {
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            text: "The recipes stay in your library."
+            color: Theme.onSurfaceVariant
         }
-        footer: DialogButtonBox {
+        buttons: [
             Button {
                 id: deleteCancel
                 objectName: "deleteCancel"
                 Keys.onShortcutOverride: (event) => event.accepted = (event.key === Qt.Key_Escape)
                 text: "Cancel"
-                flat: true
-                Accessible.name: text
+                kind: "text"
                 onClicked: deleteDialog.reject()
-            }
+            },
             Button {
                 id: deleteButton
                 objectName: "deleteConfirm"
                 Keys.onShortcutOverride: (event) => event.accepted = (event.key === Qt.Key_Escape)
                 text: "Delete"
-                flat: true
-                Material.foreground: Material.color(Material.Red)
-                Accessible.name: text
+                kind: "filled"
+                danger: true
                 onClicked: deleteDialog.accept()
                 Keys.onReturnPressed: deleteDialog.accept()
                 Keys.onEnterPressed: deleteDialog.accept()
             }
-        }
+        ]
     }
 }

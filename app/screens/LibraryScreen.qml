@@ -1,7 +1,6 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Kettlewise
 
 // The library: the household's recipes as a searchable grid of cards.
@@ -37,119 +36,81 @@ ScreenPage {
         }
     }
 
-    header: ToolBar {
-        Material.background: "transparent"
-        Material.elevation: 0
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 16
-            Label {
-                text: "Kettlewise"
-                font: Theme.titleBar
-                color: Theme.onSurface
-                Layout.fillWidth: true
-            }
-            IconButton {
-                objectName: "refreshAction"
-                icon.source: "qrc:/Kettlewise/assets/refresh.svg"
-                tip: "Refresh"
-                enabled: !libModel.refreshing
-                onClicked: libModel.refresh()
-            }
-            IconButton {
-                objectName: "searchSitesAction"
-                icon.source: "qrc:/Kettlewise/assets/globe-search.svg"
-                tip: "Search your sites"
-                onClicked: libModel.menuAction("search")
-            }
-            IconButton {
-                objectName: "hubAction"
-                icon.source: "qrc:/Kettlewise/assets/globe.svg"
-                tip: "Recipe hub"
-                badge: libModel.hubBadge
-                onClicked: libModel.menuAction("hub")
-            }
-            IconButton {
-                objectName: "filtersAction"
-                icon.source: "qrc:/Kettlewise/assets/sliders.svg"
-                tip: "Filters"
-                dot: screen.query.hasAdvanced
-                onClicked: filters.openFromQuery()
-            }
-            IconButton {
-                id: sortButton
-                objectName: "sortAction"
-                icon.source: "qrc:/Kettlewise/assets/sort.svg"
-                tip: "Sort"
-                hideTip: sortMenu.visible
-                onClicked: sortMenu.open()
-                Menu {
-                    id: sortMenu
-                    objectName: "sortMenu"
-                    y: sortButton.height
-                    // Popups sit above the frame, outside its colours.
-                    Material.theme: Theme.dark ? Material.Dark : Material.Light
-                    Material.background: Theme.surfaceLow
-                    Material.foreground: Theme.onSurface
-                    font.family: Theme.bodyFamily
-                    Material.accent: Theme.primary
-                    // Wide enough for the longest label: labels are never cut.
-                    width: {
-                        var w = 0
-                        for (var i = 0; i < count; ++i)
-                            w = Math.max(w, itemAt(i).implicitWidth)
-                        return w + leftPadding + rightPadding
-                    }
-                    // The current sort has the keyboard when the menu opens.
-                    onOpened: {
-                        currentIndex = libModel.sortIndex(screen.query.sort)
-                        const item = itemAt(currentIndex)
-                        if (item)
-                            item.forceActiveFocus()
-                    }
-                    // qmllint disable unqualified
-                    Repeater {
-                        model: libModel.sortOptions
-                        // A single choice: a radio mark on the current sort, and choosing it again keeps it.
-                        MenuItem {
-                            id: sortItem
-                            required property var modelData
-                            required property int index
-                            readonly property bool current: screen.query.sort === modelData.key
-                            objectName: "sort_" + modelData.key
-                            text: modelData.label
-                            Accessible.role: Accessible.RadioButton
-                            Accessible.checkable: true
-                            Accessible.checked: current
-                            leftPadding: 44
-                            onTriggered: screen.query.setSort(modelData.key)
-                            Keys.onReturnPressed: { screen.query.setSort(modelData.key); sortMenu.close() }
-                            Keys.onEnterPressed: { screen.query.setSort(modelData.key); sortMenu.close() }
-                            Rectangle {
-                                x: 14
-                                anchors.verticalCenter: parent.verticalCenter
-                                width: 18; height: 18; radius: 9
-                                color: "transparent"
-                                border.width: 2
-                                border.color: sortItem.current ? Material.accent : Material.hintTextColor
-                                Rectangle {
-                                    anchors.centerIn: parent
-                                    width: 8; height: 8; radius: 4
-                                    color: Material.accent
-                                    visible: sortItem.current
-                                }
-                            }
-                        }
+    header: PageHeader {
+        title: "Kettlewise"
+        showBack: false
+        flickable: grid
+        IconButton {
+            objectName: "refreshAction"
+            icon.name: "refresh"
+            tip: "Refresh"
+            enabled: !libModel.refreshing
+            onClicked: libModel.refresh()
+        }
+        IconButton {
+            objectName: "searchSitesAction"
+            icon.name: "globe-search"
+            tip: "Search your sites"
+            onClicked: libModel.menuAction("search")
+        }
+        IconButton {
+            objectName: "hubAction"
+            icon.name: "globe"
+            tip: "Recipe hub"
+            badge: libModel.hubBadge
+            onClicked: libModel.menuAction("hub")
+        }
+        IconButton {
+            objectName: "filtersAction"
+            icon.name: "sliders"
+            tip: "Filters"
+            dot: screen.query.hasAdvanced
+            onClicked: filters.openFromQuery()
+        }
+        IconButton {
+            id: sortButton
+            objectName: "sortAction"
+            icon.name: "sort"
+            tip: "Sort"
+            hideTip: sortMenu.visible
+            onClicked: sortMenu.open()
+            Menu {
+                id: sortMenu
+                objectName: "sortMenu"
+                y: sortButton.height
+                // The current sort has the keyboard when the menu opens.
+                onOpened: {
+                    currentIndex = libModel.sortIndex(screen.query.sort)
+                    const item = itemAt(currentIndex)
+                    if (item)
+                        item.forceActiveFocus()
+                }
+                // qmllint disable unqualified
+                Repeater {
+                    model: libModel.sortOptions
+                    // A single choice: a radio mark on the current sort, and choosing it again keeps it.
+                    MenuItem {
+                        id: sortItem
+                        required property var modelData
+                        required property int index
+                        readonly property bool current: screen.query.sort === modelData.key
+                        objectName: "sort_" + modelData.key
+                        text: modelData.label
+                        mark: "radio"
+                        checked: current
+                        onTriggered: screen.query.setSort(modelData.key)
+                        Keys.onReturnPressed: { screen.query.setSort(modelData.key); sortMenu.close() }
+                        Keys.onEnterPressed: { screen.query.setSort(modelData.key); sortMenu.close() }
                     }
                 }
             }
-            // qmllint enable unqualified
-            IconButton {
-                objectName: "moreAction"
-                icon.source: "qrc:/Kettlewise/assets/more.svg"
-                tip: "More"
-                onClicked: menuSheet.open()
-            }
+        }
+        // qmllint enable unqualified
+        IconButton {
+            objectName: "moreAction"
+            icon.name: "more"
+            tip: "More"
+            onClicked: menuSheet.open()
         }
     }
 
@@ -173,28 +134,19 @@ ScreenPage {
                 width: parent.width
                 placeholderText: "Search titles and ingredients…"
                 Accessible.name: "Search"
-                leftPadding: 40
-                rightPadding: 40
+                icon: "search"
+                rightPadding: 44
                 inputMethodHints: Qt.ImhNoPredictiveText
                 text: libModel.searchText
                 onTextEdited: libModel.searchEdited(text)
                 onCleared: libModel.clearSearch()
-                Image {
-                    source: "qrc:/Kettlewise/assets/search.svg"
-                    sourceSize.width: 40
-                    sourceSize.height: 40
-                    width: 20; height: 20
-                    opacity: 0.6
-                    anchors.left: parent.left
-                    anchors.leftMargin: 10
-                    anchors.verticalCenter: parent.verticalCenter
-                }
                 IconButton {
                     objectName: "clearSearch"
                     visible: searchField.text !== ""
                     anchors.right: parent.right
+                    anchors.rightMargin: 4
                     anchors.verticalCenter: parent.verticalCenter
-                    icon.source: "qrc:/Kettlewise/assets/close.svg"
+                    icon.name: "close"
                     tip: "Clear search"
                     onClicked: libModel.clearSearch()
                 }
@@ -229,13 +181,13 @@ ScreenPage {
                     text: libModel.summaryLine
                     Layout.fillWidth: true
                     elide: Text.ElideRight
-                    opacity: 0.75
+                    color: Theme.onSurfaceVariant
                 }
                 Button {
                     objectName: "clearFilters"
                     visible: screen.query.hasAdvanced
                     text: "Clear filters"
-                    flat: true
+                    kind: "text"
                     onClicked: screen.query.clearFilters()
                 }
             }
@@ -256,7 +208,7 @@ ScreenPage {
         cellHeight: (cellWidth - 12) / 0.8 + 12
         model: screen.list.cards
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        T.ScrollBar.vertical: ScrollBar {}
         keyNavigationEnabled: true
 
         property real lastY: 0
@@ -367,7 +319,7 @@ ScreenPage {
                 ErrorLine { text: screen.list.moreError; Layout.maximumWidth: grid.width - 140 }
                 Button {
                     text: "Retry"
-                    flat: true
+                    kind: "text"
                     onClicked: screen.list.loadMore()
                 }
             }
@@ -391,6 +343,7 @@ ScreenPage {
                 Button {
                     objectName: "importButton"
                     Layout.alignment: Qt.AlignHCenter
+                    kind: "filled"
                     visible: libModel.showImportButton
                     text: "Import from JustTheRecipe or a file"
                     onClicked: libModel.menuAction("import")
@@ -398,6 +351,7 @@ ScreenPage {
                 Button {
                     objectName: "searchSitesButton"
                     Layout.alignment: Qt.AlignHCenter
+                    kind: "outlined"
                     visible: libModel.searchSitesLabel !== ""
                     text: libModel.searchSitesLabel
                     onClicked: libModel.searchSites()
@@ -408,20 +362,11 @@ ScreenPage {
 
     // qmllint enable unqualified
 
-    RoundButton {
+    FloatingAction {
         id: addRecipeButton
         objectName: "addRecipeButton"
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        anchors.margins: 20
-        highlighted: true
-        radius: 16
         text: "Add recipe"
-        icon.source: "qrc:/Kettlewise/assets/link.svg"
-        icon.color: Theme.onPrimary
-        leftPadding: 18
-        rightPadding: 20
-        Accessible.name: "Add recipe"
+        icon.name: "link"
         onClicked: libModel.menuAction("add")
     }
 

@@ -1,6 +1,4 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kettlewise
 
@@ -62,27 +60,25 @@ ScreenPage {
             Label {
                 Layout.alignment: Qt.AlignHCenter
                 text: "Kettlewise"
-                font.family: Theme.headlineFamily
-                font.pixelSize: 32
-                font.weight: Theme.headlineWeight
-                color: Theme.onSurface
+                font: Theme.headlineLarge
+                Accessible.role: Accessible.Heading
             }
             Label {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 text: "Your kitchen assistant — save, plan, shop, cook."
-                opacity: 0.65
+                color: Theme.onSurfaceVariant
             }
 
             Item { Layout.preferredHeight: 8 }
 
-            IconField {
+            EditField {
                 id: serverField
                 objectName: "serverField"
                 Layout.fillWidth: true
                 label: "Server"
-                icon: "image://assets/server.svg"
+                icon: "server"
                 text: model.serverUrl
                 onTextEdited: model.serverUrl = text
                 inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
@@ -91,21 +87,21 @@ ScreenPage {
                     function onChanged() { if (serverField.text !== model.serverUrl) serverField.text = model.serverUrl }
                 }
             }
-            IconField {
+            EditField {
                 id: emailField
                 objectName: "emailField"
                 Layout.fillWidth: true
                 label: "Email"
-                icon: "image://assets/mail.svg"
+                icon: "mail"
                 inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                 onTextEdited: model.email = text
             }
-            IconField {
+            EditField {
                 id: passwordField
                 objectName: "passwordField"
                 Layout.fillWidth: true
                 label: "Password"
-                icon: "image://assets/lock.svg"
+                icon: "lock"
                 echoMode: TextInput.Password
                 // The password echo mode clears the accessible name; name it again afterwards.
                 Component.onCompleted: passwordField.Accessible.name = label
@@ -120,13 +116,13 @@ ScreenPage {
                 wrapMode: Text.Wrap
                 text: "Two-factor sign-in is on — type the 6-digit code from your authenticator app (or a recovery code)."
             }
-            IconField {
+            EditField {
                 id: codeField
                 objectName: "codeField"
                 visible: model.codeMode
                 Layout.fillWidth: true
                 label: "Code"
-                icon: "image://assets/pin.svg"
+                icon: "pin"
                 inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | Qt.ImhSensitiveData
                 onTextEdited: model.code = text
                 Connections {
@@ -146,7 +142,7 @@ ScreenPage {
                 objectName: "loginButton"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 48
-                highlighted: true
+                kind: "filled"
                 enabled: !model.busy
                 text: model.busy ? "" : "Log in"
                 Accessible.name: "Log in"
@@ -163,7 +159,7 @@ ScreenPage {
             Button {
                 objectName: "registerButton"
                 Layout.alignment: Qt.AlignHCenter
-                flat: true
+                kind: "text"
                 enabled: !model.busy
                 text: "New here? Create an account"
                 Accessible.name: text

@@ -1,9 +1,9 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 
 // The base of every page: the route it shows, its parameters, and where the keyboard goes
 // when the page comes on top.
-Page {
+T.Page {
     id: page
     property string routeName: ""
     property var routeParams: ({})

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import Kettlewise
 
 // A text field with the desktop's Escape: with text it clears the field, when empty it hands
 // the keyboard back to its page, and only then does Escape reach the back action.
@@ -8,7 +8,6 @@ TextField {
     // Set false inside dialogs, where Escape closes the dialog.
     property bool escapeClears: true
     signal cleared()
-    selectByMouse: true
 
     Keys.onEscapePressed: (event) => {
         if (!field.escapeClears) {

@@ -1,6 +1,5 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
+import Kettlewise
 
 // A failure shown as a line of text, announced as an alert (a text item itself can only be
 // static text to a screen reader).
@@ -18,7 +17,7 @@ Item {
         id: label
         width: parent.width
         wrapMode: Text.Wrap
-        color: Material.color(Material.Red)
+        color: Theme.error
         Accessible.ignored: true
     }
 }

@@ -1,22 +1,18 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
+import Kettlewise
 
 // In place of a page's content when its load failed: what went wrong, and "Retry".
 ColumnLayout {
     id: state
     property string text
     signal retry()
-    spacing: 8
+    spacing: 12
 
-    Image {
+    Icon {
         Layout.alignment: Qt.AlignHCenter
-        source: "qrc:/Kettlewise/assets/cloud-off.svg"
-        sourceSize.width: 96
-        sourceSize.height: 96
-        Layout.preferredWidth: 48
-        Layout.preferredHeight: 48
-        opacity: 0.6
+        name: "cloud-off"
+        size: 48
     }
     ErrorLine {
         objectName: "failureText"
@@ -24,11 +20,13 @@ ColumnLayout {
         Layout.preferredWidth: Math.min(label.implicitWidth, 480)
         text: state.text
         label.horizontalAlignment: Text.AlignHCenter
-        label.color: palette.windowText
+        label.color: Theme.onSurface
     }
     Button {
         objectName: "retryButton"
         Layout.alignment: Qt.AlignHCenter
+        kind: "filled"
+        icon.name: "refresh"
         text: "Retry"
         onClicked: state.retry()
     }

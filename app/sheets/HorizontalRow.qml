@@ -1,6 +1,5 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
+import Kettlewise
 
 // A row that scrolls sideways: the mouse wheel moves it, and arrows at an edge show (and
 // reach) what lies past it.
@@ -28,22 +27,24 @@ ListView {
         }
     }
 
-    component EdgeArrow: RoundButton {
+    component EdgeArrow: IconButton {
         width: 32
         height: 32
+        iconSize: 20
         anchors.verticalCenter: parent.verticalCenter
         focusPolicy: Qt.NoFocus
         z: 2
-        Material.elevation: 2
-        font.pixelSize: 16
+        iconColor: Theme.onSurface
+        containerColor: Theme.surfaceHighest
+        outlined: true
     }
     EdgeArrow {
         objectName: "rowBack"
         parent: row
         x: 0
         visible: row.scrollable && !row.atXBeginning
-        text: "‹"
-        Accessible.name: "Scroll back"
+        icon.name: "chevron-left"
+        tip: "Scroll back"
         onClicked: row.scrollBy(-row.width * 0.8)
     }
     EdgeArrow {
@@ -51,8 +52,8 @@ ListView {
         parent: row
         x: row.width - width
         visible: row.scrollable && !row.atXEnd
-        text: "›"
-        Accessible.name: "Scroll on"
+        icon.name: "chevron-right"
+        tip: "Scroll on"
         onClicked: row.scrollBy(row.width * 0.8)
     }
 }

@@ -1,15 +1,13 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Kettlewise
 
 // A small capitals heading over a group of rows in a sheet or a list.
 Label {
     Layout.leftMargin: 20
-    Layout.topMargin: 10
-    font.pixelSize: 12
-    font.bold: true
-    font.letterSpacing: 1
-    color: Theme.onSurfaceVariant
+    Layout.topMargin: 12
+    Layout.bottomMargin: 4
+    font: Theme.labelMedium
+    color: Theme.primary
     Accessible.role: Accessible.Heading
 }

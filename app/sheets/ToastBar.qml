@@ -1,6 +1,4 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kettlewise
 
@@ -20,7 +18,7 @@ Item {
         anchors.bottomMargin: 16
         width: Math.min(parent.width - 32, 640)
         height: row.implicitHeight + 20
-        radius: 6
+        radius: 4
         color: Theme.inverseSurface
         border.width: bar.toasts.persistent ? 2 : 0
         border.color: Theme.inversePrimary
@@ -36,15 +34,15 @@ Item {
                 Layout.fillWidth: true
                 text: bar.toasts.message
                 wrapMode: Text.Wrap
+                font: Theme.bodyMedium
                 color: Theme.inverseOnSurface
             }
             Button {
                 objectName: "toastAction"
                 visible: bar.toasts.hasAction
                 text: bar.toasts.actionLabel
-                flat: true
-                Material.foreground: Theme.inversePrimary
-                Accessible.name: text
+                kind: "text"
+                contentColor: Theme.inversePrimary
                 onClicked: bar.toasts.triggerAction()
             }
         }

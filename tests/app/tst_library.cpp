@@ -642,7 +642,7 @@ private slots:
         QVERIFY(waitLoaded(s->state->library()));
         clickItem(&view, find("chip0"));
         QTRY_COMPARE(search->property("text").toString(), QString());
-        QTRY_VERIFY(find("chip0")->property("highlighted").toBool()); // "All" shows as chosen
+        QTRY_VERIFY(find("chip0")->property("chosen").toBool()); // "All" shows as chosen
         QVERIFY(waitLoaded(s->state->library()));
         QTRY_VERIFY(find("recipeCard"));
 

@@ -14,7 +14,6 @@
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -93,7 +92,6 @@ int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     // The style the program itself starts with; without it pages are drawn in Qt's Basic style.
-    QQuickStyle::setStyle(QStringLiteral("Material"));
     // kettlewise-gallery [--design ID] [DIR]: pictures in that design (the server's default otherwise).
     QString out = QStringLiteral("gallery");
     QString design;

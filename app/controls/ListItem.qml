@@ -1,0 +1,92 @@
+import QtQuick
+import QtQuick.Templates as T
+import Kettlewise
+
+// A row of a list or a menu sheet: an optional icon, its text and a second line, and an
+// optional tick ("check") or single-choice ring ("radio") before them. Enter and Space act on
+// it; with "arrowKeys" the up and down arrows walk to the rows beside it.
+T.ItemDelegate {
+    id: control
+    property string subtitle
+    property string mark: ""
+    property bool arrowKeys: false
+    property int subtitleLines: 1
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, implicitContentHeight + topPadding + bottomPadding)
+    leftPadding: 20
+    rightPadding: 20
+    topPadding: 10
+    bottomPadding: 10
+    spacing: 16
+    font: Theme.bodyLarge
+    hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    Accessible.name: text
+    Accessible.description: subtitle
+    Accessible.role: mark === "radio" ? Accessible.RadioButton : mark === "check" ? Accessible.CheckBox : Accessible.ListItem
+    Accessible.checkable: mark !== ""
+    Accessible.checked: checked
+
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
+    Keys.onDownPressed: (event) => { if (arrowKeys) control.nextItemInFocusChain(true).forceActiveFocus(); else event.accepted = false }
+    Keys.onUpPressed: (event) => { if (arrowKeys) control.nextItemInFocusChain(false).forceActiveFocus(); else event.accepted = false }
+
+    contentItem: Row {
+        spacing: control.spacing
+        Item {
+            visible: control.mark !== ""
+            width: 20
+            height: parent.height
+            RadioMark {
+                visible: control.mark === "radio"
+                anchors.centerIn: parent
+                checked: control.checked
+                enabled: control.enabled
+            }
+            CheckMark {
+                visible: control.mark === "check"
+                anchors.centerIn: parent
+                checked: control.checked
+                enabled: control.enabled
+            }
+        }
+        Icon {
+            visible: control.icon.name !== ""
+            anchors.verticalCenter: parent.verticalCenter
+            name: control.icon.name
+            size: 22
+        }
+        Column {
+            anchors.verticalCenter: parent.verticalCenter
+            width: control.availableWidth - x
+            spacing: 2
+            Text {
+                width: parent.width
+                text: control.text
+                font: control.font
+                color: control.enabled ? Theme.onSurface : Theme.alpha(Theme.onSurface, 0.38)
+                elide: Text.ElideRight
+            }
+            Text {
+                width: parent.width
+                visible: control.subtitle !== ""
+                text: control.subtitle
+                font: Theme.bodyMedium
+                color: Theme.onSurfaceVariant
+                wrapMode: control.subtitleLines > 1 ? Text.Wrap : Text.NoWrap
+                maximumLineCount: control.subtitleLines
+                elide: Text.ElideRight
+            }
+        }
+    }
+    background: Rectangle {
+        implicitHeight: 48
+        color: "transparent"
+        StateLayer {
+            hovered: control.hovered && control.enabled
+            pressed: control.down
+        }
+        FocusRing { shown: control.visualFocus; gap: -3 }
+    }
+}

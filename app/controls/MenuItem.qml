@@ -1,0 +1,59 @@
+import QtQuick
+import QtQuick.Templates as T
+import Kettlewise
+
+// An entry of a menu. "mark" shows a single-choice ring ("radio") or a tick ("check") before
+// its text, and tells a screen reader what it is.
+T.MenuItem {
+    id: control
+    property string mark: ""
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, implicitContentHeight + topPadding + bottomPadding)
+    leftPadding: mark !== "" ? 48 : 16
+    rightPadding: 16
+    topPadding: 8
+    bottomPadding: 8
+    hoverEnabled: true
+    Accessible.name: text
+    Accessible.role: mark === "radio" ? Accessible.RadioButton : mark === "check" ? Accessible.CheckBox : Accessible.MenuItem
+    Accessible.checkable: mark !== ""
+    Accessible.checked: checked
+
+    contentItem: Text {
+        text: control.text
+        font: control.font
+        color: control.enabled ? Theme.onSurface : Theme.alpha(Theme.onSurface, 0.38)
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
+    indicator: Item {
+        visible: control.mark !== ""
+        x: 16
+        y: (control.height - height) / 2
+        width: 20
+        height: 20
+        RadioMark {
+            visible: control.mark === "radio"
+            anchors.centerIn: parent
+            checked: control.checked
+            enabled: control.enabled
+        }
+        Icon {
+            visible: control.mark === "check" && control.checked
+            anchors.centerIn: parent
+            name: "check"
+            size: 18
+            color: Theme.primary
+        }
+    }
+    background: Rectangle {
+        implicitWidth: 112
+        implicitHeight: 40
+        color: "transparent"
+        StateLayer {
+            hovered: control.hovered || control.highlighted
+            pressed: control.down
+        }
+        FocusRing { shown: control.visualFocus; gap: -3 }
+    }
+}
