@@ -35,10 +35,10 @@ T.Button {
     // Built with the control and never replaced, so its ids cost nothing.
     // qmllint disable deferred-property-id
     contentItem: Item {
-        implicitWidth: row.implicitWidth
-        implicitHeight: Math.max(20, row.implicitHeight)
+        readonly property real iconRoom: control.icon.name !== "" ? 18 + (control.text !== "" ? control.spacing : 0) : 0
+        implicitWidth: iconRoom + label.implicitWidth
+        implicitHeight: Math.max(20, label.implicitHeight)
         Row {
-            id: row
             anchors.centerIn: parent
             spacing: control.spacing
             Icon {
@@ -49,9 +49,11 @@ T.Button {
                 color: control.contentColor
             }
             Text {
+                id: label
                 anchors.verticalCenter: parent.verticalCenter
                 visible: text !== ""
-                width: Math.min(implicitWidth, control.availableWidth - (control.icon.name !== "" ? 18 + control.spacing : 0))
+                // Cut only when the button is given less room than its text needs.
+                width: Math.min(implicitWidth, Math.max(0, control.availableWidth - parent.parent.iconRoom))
                 text: control.text
                 font: control.font
                 color: control.contentColor

@@ -116,6 +116,8 @@ Sheet {
         objectName: "filterPantryRow"
         Layout.fillWidth: true
         padding: 0
+        leftPadding: 0
+        rightPadding: 0
         focusPolicy: Qt.NoFocus
         onClicked: draft.pantry = !draft.pantry
         contentItem: RowLayout {

@@ -91,14 +91,17 @@ private:
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    // The style the program itself starts with; without it pages are drawn in Qt's Basic style.
-    // kettlewise-gallery [--design ID] [DIR]: pictures in that design (the server's default otherwise).
+    // kettlewise-gallery [--design ID] [--dark] [DIR]: pictures in that design (the server's
+    // default otherwise), on a light desktop or with --dark a dark one.
     QString out = QStringLiteral("gallery");
     QString design;
+    bool dark = false;
     const QStringList args = QCoreApplication::arguments().mid(1);
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--design") && i + 1 < args.size())
             design = args[++i];
+        else if (args[i] == QLatin1String("--dark"))
+            dark = true;
         else
             out = args[i];
     }
@@ -129,6 +132,7 @@ int main(int argc, char *argv[])
     waitTask(state.restore());
     // Pictures show the end of a change of design, not the middle of its animation.
     state.theme()->setAnimated(false);
+    state.setSystemDark(dark);
 
     QQuickView view;
     if (!showAppFrame(view, QSize(1280, 720)))
@@ -170,9 +174,9 @@ int main(int argc, char *argv[])
     }) && g.shoot(QStringLiteral("design-sheet"));
     g.close("designSheet");
 
-    // A dark desktop, and a short narrow window with the menu open.
-    state.setSystemDark(true);
-    ok &= g.shoot(QStringLiteral("library-dark"));
+    // The other brightness, and a short narrow window with the menu open.
+    state.setSystemDark(!dark);
+    ok &= g.shoot(dark ? QStringLiteral("library-light") : QStringLiteral("library-dark"));
     view.resize(600, 500);
     ok &= g.shoot(QStringLiteral("library-small"));
     g.click("moreAction");
@@ -186,7 +190,7 @@ int main(int argc, char *argv[])
     }) && g.shoot(QStringLiteral("design-sheet-small"));
     g.close("designSheet");
     view.resize(1280, 720);
-    state.setSystemDark(false);
+    state.setSystemDark(dark);
 
     state.libraryQuery()->setQuery(QStringLiteral("zzzz"));
     ok &= g.waitFor([&] { return !state.library()->loading(); }) && g.shoot(QStringLiteral("library-filtered-empty"));
