@@ -1,6 +1,7 @@
 // The design state: the server's default read from "site" with its fallbacks, the device's choice
 // kept across starts, the always-dark rule, and the household-wide switch for administrators.
 #include "api/session_api.h"
+#include "app.h"
 #include "core/designs.h"
 #include "core/theme.h"
 #include "util/color_scheme.h"
@@ -240,6 +241,46 @@ private slots:
         QTest::qWait(500);
         QCOMPARE(changed.count(), 0);
         QCOMPARE(design.serverDefault(), QStringLiteral("copper"));
+    }
+
+    // Icons are drawn in the colour asked for (the files are black, which vanishes on a dark
+    // design); a bad colour or a name outside the icon set draws nothing.
+    void iconsTakeTheThemeColour_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QColor>("expected"); // invalid: nothing drawn
+        QTest::newRow("tinted") << QStringLiteral("check.svg?c=e8b86d") << QColor(0xe8, 0xb8, 0x6d);
+        QTest::newRow("tinted, with alpha") << QStringLiteral("check.svg?c=80ffffff") << QColor(255, 255, 255, 128);
+        QTest::newRow("as drawn") << QStringLiteral("check.svg") << QColor(Qt::black);
+        QTest::newRow("not a colour") << QStringLiteral("check.svg?c=nonsense") << QColor();
+        QTest::newRow("another query") << QStringLiteral("check.svg?x=1") << QColor();
+        QTest::newRow("outside the set") << QStringLiteral("../check.svg?c=ff0000") << QColor();
+        QTest::newRow("not an icon") << QStringLiteral("Fraunces-Medium.ttf?c=ff0000") << QColor();
+    }
+    void iconsTakeTheThemeColour()
+    {
+        QFETCH(QString, id);
+        QFETCH(QColor, expected);
+        const QImage image = kettlewise::renderAsset(id, QSize(48, 48));
+        if (!expected.isValid()) {
+            QVERIFY(image.isNull());
+            return;
+        }
+        QCOMPARE(image.size(), QSize(48, 48));
+        // Every fully covered pixel of the mark is the colour; some pixels are covered.
+        int covered = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() < expected.alpha() - 2)
+                    continue;
+                ++covered;
+                QVERIFY2(qAbs(c.red() - expected.red()) <= 2 && qAbs(c.green() - expected.green()) <= 2
+                             && qAbs(c.blue() - expected.blue()) <= 2,
+                         qPrintable(QStringLiteral("%1 at %2,%3").arg(c.name(QColor::HexArgb)).arg(x).arg(y)));
+            }
+        }
+        QVERIFY(covered > 20);
     }
 };
 

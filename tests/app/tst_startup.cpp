@@ -99,8 +99,9 @@ private slots:
     }
 
     // Nothing on the way to the sign-in page's first frame loads an image-format or icon-engine
-    // plug-in (Qt loads every image-format plug-in for the first picture read from a file).
-    void firstFrameLoadsNoPicturePlugins()
+    // plug-in (Qt loads every image-format plug-in for the first picture read from a file), nor
+    // a Qt Quick Controls style: the program draws its own controls on the templates.
+    void firstFrameLoadsNoPicturePluginsNorStyle()
     {
         QTemporaryDir dir;
         QProcessEnvironment env = freshUser(dir);
@@ -111,7 +112,8 @@ private slots:
         QVERIFY2(frame >= 0, run.output.right(2000).constData());
         QStringList early;
         for (const QByteArray &line : run.output.left(frame).split('\n'))
-            if (line.contains("loaded library") && (line.contains("/imageformats/") || line.contains("/iconengines/")))
+            if (line.contains("loaded library")
+                && (line.contains("/imageformats/") || line.contains("/iconengines/") || line.contains("/QtQuick/Controls/")))
                 early.append(QString::fromUtf8(line));
         QVERIFY2(early.isEmpty(), qPrintable(early.join(QLatin1Char('\n'))));
     }
