@@ -29,8 +29,8 @@ T.ItemDelegate {
 
     Keys.onReturnPressed: control.clicked()
     Keys.onEnterPressed: control.clicked()
-    Keys.onDownPressed: (event) => { if (arrowKeys) control.nextItemInFocusChain(true).forceActiveFocus(); else event.accepted = false }
-    Keys.onUpPressed: (event) => { if (arrowKeys) control.nextItemInFocusChain(false).forceActiveFocus(); else event.accepted = false }
+    Keys.onDownPressed: (event) => { if (arrowKeys) control.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason); else event.accepted = false }
+    Keys.onUpPressed: (event) => { if (arrowKeys) control.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason); else event.accepted = false }
 
     contentItem: Row {
         spacing: control.spacing

@@ -248,7 +248,7 @@ ScreenPage {
         width: Math.min(420, screen.width - 48)
         onAccepted: bookModel.remove(bookModel.menuId)
         // A stray Enter must not delete: the safe choice has the keyboard.
-        onOpened: deleteCancel.forceActiveFocus()
+        onOpened: deleteCancel.forceActiveFocus(Qt.TabFocusReason)
 
         Label {
             Layout.fillWidth: true

@@ -722,6 +722,8 @@ private slots:
             QTest::keyClick(&view, Qt::Key_Down);
         QQuickItem *last = find("menuSignOut");
         QVERIFY(last->hasActiveFocus());
+        // The row the arrows reached shows the keyboard's ring.
+        QVERIFY(last->property("visualFocus").toBool());
         const QPointF lastInWindow = last->mapToScene(QPointF(0, last->height()));
         QVERIFY2(lastInWindow.y() <= view.height() + 1, "the last menu row is off-screen");
         QTest::keyClick(&view, Qt::Key_Escape);
