@@ -118,7 +118,6 @@ DesignNotifier *AppState::design()
                 m_design->refresh(m_designServer);
             }
         });
-        connect(this, &AppState::resumed, m_design, [this] { m_design->refresh(m_session->serverUrl()); });
     }
     return m_design;
 }
@@ -141,6 +140,12 @@ Theme *AppState::theme()
 void AppState::shown()
 {
     design()->refresh(m_designServer);
+    // Later returns to the window ask again; the first show's own resume, before the first
+    // frame, must not (it would put network and TLS set-up in front of the first frame).
+    if (!m_shown) {
+        m_shown = true;
+        connect(this, &AppState::resumed, m_design, [this] { m_design->refresh(m_session->serverUrl()); });
+    }
 }
 
 void AppState::invalidateLibrary(std::optional<qint64> recipeId)

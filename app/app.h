@@ -128,6 +128,7 @@ private:
     DesignNotifier *m_design = nullptr;
     Theme *m_theme = nullptr;
     QString m_designServer; // the address the design defaults were last asked of
+    bool m_shown = false; // the first frame is on screen
     bool m_systemDark = false;
     bool m_signingOut = false;
     QString m_signInMessage;

@@ -51,6 +51,9 @@ class Theme : public QObject
     Q_PROPERTY(QColor inversePrimary READ inversePrimary NOTIFY colorsChanged)
     Q_PROPERTY(QColor scrim READ scrim NOTIFY colorsChanged)
     Q_PROPERTY(QColor shadow READ shadow NOTIFY colorsChanged)
+    // Marks and labels drawn on pictures, not on a surface: the same in every design.
+    Q_PROPERTY(QColor onPicture READ onPicture CONSTANT)
+    Q_PROPERTY(QColor pictureScrim READ pictureScrim CONSTANT)
     Q_PROPERTY(bool dark READ dark NOTIFY designChanged)
     Q_PROPERTY(bool hasPalettes READ hasPalettes NOTIFY designChanged)
     Q_PROPERTY(QString designId READ designId NOTIFY designChanged)
@@ -133,6 +136,8 @@ public:
     QColor inversePrimary() const { return color(&ThemeColors::inversePrimary); }
     QColor scrim() const { return color(&ThemeColors::scrim); }
     QColor shadow() const { return color(&ThemeColors::shadow); }
+    static QColor onPicture() { return QColor(255, 255, 255); }
+    static QColor pictureScrim() { return QColor(0, 0, 0); }
     bool dark() const { return m_dark; }
     bool hasPalettes() const { return m_design->light || m_design->dark; }
     QString designId() const { return m_design->id; }

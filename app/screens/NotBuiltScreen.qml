@@ -21,13 +21,12 @@ ScreenPage {
             objectName: "notBuiltRoute"
             Layout.alignment: Qt.AlignHCenter
             text: screen.routeName
-            font.pixelSize: 20
-            font.bold: true
+            font: Theme.titleLarge
         }
         Label {
             Layout.alignment: Qt.AlignHCenter
             text: "This page is not built yet."
-            opacity: 0.7
+            color: Theme.onSurfaceVariant
         }
     }
 }

@@ -16,13 +16,12 @@ ScreenPage {
             objectName: "notFoundTitle"
             Layout.alignment: Qt.AlignHCenter
             text: "Page not found"
-            font.pixelSize: 20
-            font.bold: true
+            font: Theme.titleLarge
         }
         Label {
             Layout.alignment: Qt.AlignHCenter
             text: screen.routeName
-            opacity: 0.7
+            color: Theme.onSurfaceVariant
         }
     }
 }

@@ -26,13 +26,13 @@ PictureCard {
         name: "heart"
         size: 22
         // A white heart on the picture, with a dark edge so it shows on a light one.
-        color: "white"
+        color: Theme.onPicture
         Icon {
             z: -1
             anchors.centerIn: parent
             name: "heart"
             size: 24
-            color: Qt.rgba(0, 0, 0, 0.45)
+            color: Theme.alpha(Theme.pictureScrim, 0.45)
         }
     }
     bottomLeft: Label {
@@ -46,11 +46,11 @@ PictureCard {
         bottomPadding: 3
         text: card.badge
         // Light on a dark label in every design: it sits on the picture, not on a surface.
-        color: "white"
+        color: Theme.onPicture
         font: Theme.labelMedium
         background: Rectangle {
             radius: 8
-            color: Qt.rgba(0, 0, 0, 0.72)
+            color: Theme.alpha(Theme.pictureScrim, 0.72)
         }
     }
 }
