@@ -35,6 +35,7 @@ T.Button {
     // Built with the control and never replaced, so its ids cost nothing.
     // qmllint disable deferred-property-id
     contentItem: Item {
+        id: content
         readonly property real iconRoom: control.icon.name !== "" ? 18 + (control.text !== "" ? control.spacing : 0) : 0
         implicitWidth: iconRoom + label.implicitWidth
         implicitHeight: Math.max(20, label.implicitHeight)
@@ -53,7 +54,7 @@ T.Button {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: text !== ""
                 // Cut only when the button is given less room than its text needs.
-                width: Math.min(implicitWidth, Math.max(0, control.availableWidth - parent.parent.iconRoom))
+                width: Math.min(implicitWidth, Math.max(0, control.availableWidth - content.iconRoom))
                 text: control.text
                 font: control.font
                 color: control.contentColor
