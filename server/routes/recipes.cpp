@@ -1,5 +1,6 @@
 // The recipe family: list, fetch, save, change, delete, versions, cookbooks of a recipe, courses.
 #include <algorithm>
+#include <cctype>
 #include <set>
 
 #include "core/api.h"
@@ -302,6 +303,47 @@ json classifyCourses(Request& req) {
     return {{"classified", done.classified}, {"changed", done.changed}, {"counts", counts}};
 }
 
+// The first number in a schema.org nutrition value ("540 kcal", "32 g", "12.5"), if any.
+std::optional<double> leadingNumber(const json& v) {
+    if (v.is_number()) return v.get<double>();
+    if (!v.is_string()) return std::nullopt;
+    const auto& s = v.get_ref<const std::string&>();
+    size_t i = s.find_first_of("0123456789");
+    if (i == std::string::npos) return std::nullopt;
+    size_t end = i;
+    while (end < s.size() && (std::isdigit(static_cast<unsigned char>(s[end])) || s[end] == '.')) ++end;
+    try {
+        return std::stod(s.substr(i, end - i));
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+// Nutrition per serving. Without a language model the server can only take the facts the
+// recipe's own page gave (kept under "nutrition" in its extra map); anything else is an
+// estimate it cannot make.
+json estimateNutrition(Request& req) {
+    auto id = req.ids[0];
+    recipes::requireInHousehold(req.db, req.me().householdId, id);
+    (void)readFlag(req.body(), "force");  // the page's facts are the same every time
+    const json recipe = fullRecipe(req, id);
+    const json extra = recipe.value("extra", json::object());
+    const json page = extra.is_object() ? extra.value("nutrition", json()) : json();
+    std::optional<double> calories;
+    if (page.is_object() && page.contains("calories")) calories = leadingNumber(page["calories"]);
+    if (!calories || *calories < 0)
+        throw ApiError(503, "Estimating nutrition needs the smart clean-up key (Settings → Server settings).",
+                       {{"not_configured", true}});
+    json n = {{"calories", static_cast<int64_t>(*calories + 0.5)}, {"source", "site"}};
+    const std::pair<const char*, const char*> grams[] = {
+        {"proteinContent", "protein_g"}, {"carbohydrateContent", "carbs_g"}, {"fatContent", "fat_g"}};
+    for (const auto& [from, to] : grams)
+        if (page.contains(from))
+            if (auto g = leadingNumber(page[from]); g && *g >= 0) n[to] = number(*g);
+    recipes::setNutrition(req.db, id, n.dump());
+    return {{"nutrition", n}};
+}
+
 }  // namespace
 
 void addRecipeRoutes(Router& router) {
@@ -313,6 +355,7 @@ void addRecipeRoutes(Router& router) {
     router.add("GET", "recipes/:id/versions", Access::Member, listVersions);
     router.add("POST", "versions/:id/restore", Access::Member, restoreVersion);
     router.add("POST", "recipes/:id/collections", Access::Member, setRecipeCollections);
+    router.add("POST", "recipes/:id/nutrition", Access::Member, estimateNutrition);
     router.add("POST", "recipes/classify-courses", Access::Member, classifyCourses);
 }
 

@@ -243,6 +243,28 @@ std::string addPicture(db::Database& db, const DemoRecipe& r) {
     return name;
 }
 
+// What some recipes' own pages said (schema.org nutrition and author), kept in "extra" as an
+// import keeps it. The pasta's facts were already taken over; the others wait for "Estimate".
+struct PageFacts {
+    const char* title;
+    const char* extra;
+    const char* nutrition;  // nullptr: not taken over yet
+};
+const std::vector<PageFacts>& pageFacts() {
+    static const std::vector<PageFacts> facts = {
+        {"Weeknight Tomato Basil Pasta",
+         R"({"author":"Hearth & Pan","nutrition":{"servingSize":"1 bowl","calories":"540 kcal","proteinContent":"18 g","carbohydrateContent":"78 g","fatContent":"17 g","fiberContent":"6 g","sodiumContent":"420 mg"}})",
+         R"({"calories":540,"protein_g":18,"carbs_g":78,"fat_g":17,"source":"site"})"},
+        {"Chickpea and Spinach Curry",
+         R"({"author":"Priya at Spice Route","rating":{"value":4.8,"count":212},"nutrition":{"servingSize":"1 cup","calories":"430 kcal","proteinContent":"14 g","carbohydrateContent":"45 g","fatContent":"23 g","saturatedFatContent":"15 g"}})",
+         nullptr},
+        {"Crunchy Apple Fennel Salad",
+         R"({"nutrition":{"calories":"260 kcal","proteinContent":"4 g","carbohydrateContent":"21 g","fatContent":"19 g"}})",
+         nullptr},
+    };
+    return facts;
+}
+
 int64_t insertRecipe(db::Database& db, int64_t household, int64_t author, const DemoRecipe& r,
                      const std::vector<int64_t>& cooks) {
     auto created = stampAt(daysAgoMillis(r.addedDaysAgo));
@@ -265,6 +287,12 @@ int64_t insertRecipe(db::Database& db, int64_t household, int64_t author, const 
          r.total > 0 ? db::Value(int64_t(r.total)) : db::Value(nullptr),
          r.notes ? db::Value(std::string(r.notes)) : db::Value(nullptr), int64_t(r.favorite ? 1 : 0), author,
          created, updated});
+
+    for (const auto& f : pageFacts()) {
+        if (std::string(f.title) != r.title) continue;
+        db.run("UPDATE recipes SET extra = ? WHERE id = ?", {std::string(f.extra), id});
+        if (f.nutrition) recipes::setNutrition(db, id, f.nutrition);
+    }
 
     recipes::json lines = recipes::json::array();
     for (auto* l : r.ingredients) lines.push_back(l);

@@ -203,6 +203,10 @@ void requireInHousehold(db::Database& db, int64_t householdId, int64_t recipeId)
         notFound("Recipe");
 }
 
+void setNutrition(db::Database& db, int64_t recipeId, const std::string& nutritionJson) {
+    db.run("UPDATE recipes SET nutrition = ? WHERE id = ?", {nutritionJson, recipeId});
+}
+
 std::optional<std::string> titleOf(db::Database& db, int64_t recipeId) {
     return db.scalarText("SELECT title FROM recipes WHERE id = ?", {recipeId});
 }

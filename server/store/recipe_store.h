@@ -102,6 +102,8 @@ void applyChanges(db::Database& db, int64_t recipeId, const RecipeChanges& chang
                   const std::function<std::string()>& versionLabel);
 
 std::optional<std::string> titleOf(db::Database& db, int64_t recipeId);
+// Sets the nutrition facts alone: no version is kept and the recipe's edit time stays.
+void setNutrition(db::Database& db, int64_t recipeId, const std::string& nutritionJson);
 // What belongs to the recipe goes with it: the schema cascades.
 void remove(db::Database& db, int64_t recipeId);
 

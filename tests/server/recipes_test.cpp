@@ -836,3 +836,38 @@ TEST(PantryCoverage, RanksFiltersAndReportsOnlyForPantryQueries) {
 }
 
 }  // namespace
+
+// Nutrition is taken from the recipe's own page when it gave any; without a model key the server
+// makes no estimate and says so. Taking it over is no edit: no version, same edit time.
+TEST_F(RecipeChanges, NutritionComesFromThePageOrIsNotConfigured) {
+    auto curry = idOf(*ada, "Chickpea and Spinach Curry");
+    auto before = ada->get("recipes/" + std::to_string(curry)).body["recipe"];
+    EXPECT_FALSE(before.contains("nutrition") && before["nutrition"].is_object());
+    EXPECT_EQ(before["extra"]["nutrition"]["calories"], "430 kcal");
+
+    for (bool force : {false, true}) {
+        auto r = ada->post("recipes/" + std::to_string(curry) + "/nutrition", {{"force", force}});
+        ASSERT_EQ(r.status, 200) << r.body.dump();
+        EXPECT_EQ(r.body["nutrition"], (json{{"calories", 430}, {"protein_g", 14}, {"carbs_g", 45}, {"fat_g", 23},
+                                             {"source", "site"}}));
+    }
+    auto after = ada->get("recipes/" + std::to_string(curry)).body["recipe"];
+    EXPECT_EQ(after["nutrition"]["calories"], 430);
+    EXPECT_EQ(after["nutrition"]["source"], "site");
+    EXPECT_EQ(after["updated_at"], before["updated_at"]);
+    EXPECT_EQ(ada->get("recipes/" + std::to_string(curry) + "/versions").body["versions"].size(),
+              0u);
+
+    // No facts on the page: no estimate without a model.
+    auto soup = idOf(*ada, "Roasted Red Pepper Soup");
+    auto r = ada->post("recipes/" + std::to_string(soup) + "/nutrition", {{"force", false}});
+    EXPECT_EQ(r.status, 503);
+    EXPECT_EQ(r.body["not_configured"], true);
+    EXPECT_FALSE(r.body["error"].get<std::string>().empty());
+    auto unchanged = ada->get("recipes/" + std::to_string(soup)).body["recipe"];
+    EXPECT_TRUE(!unchanged.contains("nutrition") || unchanged["nutrition"].is_null());
+
+    // Another household's recipe is not found.
+    auto olga = Api::login(server->port(), "olga@kettlewise.test");
+    EXPECT_EQ(olga.post("recipes/" + std::to_string(curry) + "/nutrition", {{"force", false}}).status, 404);
+}
