@@ -101,6 +101,16 @@ QCoro::Task<Recipe> updateRecipe(std::shared_ptr<ApiClient> client, qint64 id, Q
     co_return recipeOf(route, o);
 }
 
+QCoro::Task<Nutrition> nutritionEstimate(std::shared_ptr<ApiClient> client, qint64 id, bool force)
+{
+    const QString route = QStringLiteral("recipes/") + QString::number(id) + QStringLiteral("/nutrition");
+    QJsonObject body;
+    body.insert(QStringLiteral("force"), force);
+    const QJsonObject o = co_await client->call(kPost, route, body, QVariantMap(), SendProgress(),
+                                                std::chrono::milliseconds(120000));
+    co_return Nutrition::fromJson(o.value(QStringLiteral("nutrition")).toObject());
+}
+
 QCoro::Task<void> deleteRecipe(std::shared_ptr<ApiClient> client, qint64 id)
 {
     co_await client->call(kDelete, QStringLiteral("recipes/") + QString::number(id));

@@ -57,6 +57,8 @@ QCoro::Task<SavedRecipe> saveRecipe(std::shared_ptr<ApiClient> client, Recipe re
 // `changes` holds only the keys to change, in recipe-object form.
 QCoro::Task<Recipe> updateRecipe(std::shared_ptr<ApiClient> client, qint64 id, QJsonObject changes);
 QCoro::Task<void> deleteRecipe(std::shared_ptr<ApiClient> client, qint64 id);
+// Nutrition per serving for a recipe; a long call (the server may ask a model).
+QCoro::Task<Nutrition> nutritionEstimate(std::shared_ptr<ApiClient> client, qint64 id, bool force);
 
 QCoro::Task<QList<TagCount>> tags(std::shared_ptr<ApiClient> client);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QMetaType>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -147,3 +148,5 @@ QString courseLabel(const std::optional<QString> &key);
 
 // "45 min", "1 hr", "1 hr 35 min"; none or not above 0 gives "".
 QString minutesLabel(std::optional<qint64> minutes);
+
+Q_DECLARE_METATYPE(Recipe)

@@ -41,3 +41,19 @@ void RecipeByIdNotifier::invalidateAll()
         emit recipeChanged(id);
 }
 
+
+QCoro::Task<void> RecipeByIdNotifier::update(qint64 id, QJsonObject changes)
+{
+    auto client = m_client->current();
+    if (!client)
+        throw ApiException::notLoggedIn();
+    co_await api::updateRecipe(client, id, changes);
+}
+
+QCoro::Task<void> RecipeByIdNotifier::estimateNutrition(qint64 id, bool force)
+{
+    auto client = m_client->current();
+    if (!client)
+        throw ApiException::notLoggedIn();
+    co_await api::nutritionEstimate(client, id, force);
+}

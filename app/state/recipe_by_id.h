@@ -15,6 +15,9 @@ public:
     RecipeByIdNotifier(ClientSource *client, QObject *parent = nullptr);
     QCoro::Task<Recipe> recipe(qint64 id);
     std::optional<Recipe> cached(qint64 id) const;
+    // Changes and estimates; the caller reloads what they touched (AppState::invalidateLibrary).
+    QCoro::Task<void> update(qint64 id, QJsonObject changes);
+    QCoro::Task<void> estimateNutrition(qint64 id, bool force);
     void invalidate(qint64 id);
     void invalidateAll();
 signals:

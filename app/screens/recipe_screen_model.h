@@ -1,0 +1,71 @@
+#pragma once
+
+#include "models/recipe.h"
+#include "screens/page_model.h"
+
+#include <QVariant>
+
+// The recipe page: the recipe of the route, loaded through the recipe-by-id holder and shown
+// again whenever it is invalidated; the favourite switch, the nutrition strip and the source.
+class RecipeScreenModel : public PageModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString recipeId READ recipeIdText WRITE setRecipeId NOTIFY recipeIdChanged)
+    Q_PROPERTY(View view READ view NOTIFY changed)
+    Q_PROPERTY(QString error READ error NOTIFY changed)
+    Q_PROPERTY(QVariant recipe READ recipeValue NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(bool favorite READ favorite NOTIFY changed)
+    Q_PROPERTY(QString notes READ notes NOTIFY changed)
+    Q_PROPERTY(bool hasNutrition READ hasNutrition NOTIFY changed)
+    Q_PROPERTY(QString nutritionText READ nutritionText NOTIFY changed)
+    Q_PROPERTY(QString nutritionTip READ nutritionTip NOTIFY changed)
+    Q_PROPERTY(bool nutritionFromSite READ nutritionFromSite NOTIFY changed)
+    Q_PROPERTY(bool nutritionBusy READ nutritionBusy NOTIFY nutritionBusyChanged)
+
+public:
+    enum View { Loading, Failed, Loaded };
+    Q_ENUM(View)
+
+    explicit RecipeScreenModel(QObject *parent = nullptr) : PageModel(parent) {}
+
+    QString recipeIdText() const { return m_id > 0 ? QString::number(m_id) : QString(); }
+    void setRecipeId(const QString &id);
+    View view() const { return m_view; }
+    QString error() const { return m_error; }
+    QVariant recipeValue() const { return m_recipe ? QVariant::fromValue(*m_recipe) : QVariant(); }
+    QString title() const { return m_recipe ? m_recipe->title : QString(); }
+    bool favorite() const { return m_recipe && m_recipe->isFavorite; }
+    QString notes() const { return m_recipe ? m_recipe->notes.value_or(QString()).trimmed() : QString(); }
+    bool hasNutrition() const { return m_recipe && m_recipe->nutrition.has_value(); }
+    QString nutritionText() const;
+    QString nutritionTip() const;
+    bool nutritionFromSite() const { return hasNutrition() && m_recipe->nutrition->source == QLatin1String("site"); }
+    bool nutritionBusy() const { return m_nutritionBusy; }
+
+    // Discards the cached recipe so that it is fetched again.
+    Q_INVOKABLE void retry();
+    Q_INVOKABLE void toggleFavorite();
+    Q_INVOKABLE void estimateNutrition(bool force);
+    Q_INVOKABLE void openSource();
+
+signals:
+    void recipeIdChanged();
+    void changed();
+    void nutritionBusyChanged();
+
+protected:
+    void connectHolders() override;
+
+private:
+    void load();
+    void patch(QJsonObject changes, std::optional<QString> toast);
+
+    qint64 m_id = 0;
+    View m_view = Loading;
+    QString m_error;
+    std::optional<Recipe> m_recipe;
+    bool m_nutritionBusy = false;
+    quint64 m_generation = 0;
+};

@@ -1,0 +1,235 @@
+// The recipe view's texts and rules, and the recipe page against the real kettlewise-server:
+// opened from the library, scaled, ticked, its nutrition estimated.
+#include "api/recipe_api.h"
+#include "api/session_api.h"
+#include "app.h"
+#include "core/router.h"
+#include "core/theme.h"
+#include "screens/recipe_view_model.h"
+#include "state/library_list.h"
+#include "core/session.h"
+
+#include "fake_platform.h"
+#include "qml_test_util.h"
+#include "test_server.h"
+#include "wait.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+Recipe recipeFrom(const char *json)
+{
+    return Recipe::fromJson(QJsonDocument::fromJson(json).object());
+}
+
+QVariantMap row(const QVariantList &rows, int i) { return rows.at(i).toMap(); }
+
+QStringList headings(const QVariantList &rows)
+{
+    QStringList out;
+    for (const QVariant &r : rows)
+        if (!r.toMap().value(QStringLiteral("heading")).toString().isEmpty())
+            out.append(r.toMap().value(QStringLiteral("heading")).toString());
+    return out;
+}
+
+} // namespace
+
+class RecipeViewTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { installQmlWarningGuard(); }
+
+    void scaleLabelFollowsTheServings_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<double>("factor");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("yield at 1") << QByteArray(R"({"servings":4,"yield_text":"24 cookies"})") << 1.0 << QStringLiteral("24 cookies");
+        QTest::newRow("servings at 1") << QByteArray(R"({"servings":4})") << 1.0 << QStringLiteral("4 servings");
+        QTest::newRow("after more") << QByteArray(R"({"servings":4})") << 1.25 << QStringLiteral("5 servings");
+        QTest::newRow("one serving") << QByteArray(R"({"servings":4})") << 0.25 << QStringLiteral("1 serving");
+        QTest::newRow("half a serving") << QByteArray(R"({"servings":4})") << 0.125 << QStringLiteral("½ servings");
+        QTest::newRow("no servings") << QByteArray(R"({})") << 1.5 << QStringLiteral("1 ½×");
+        QTest::newRow("no servings at 1") << QByteArray(R"({})") << 1.0 << QStringLiteral("1×");
+    }
+    void scaleLabelFollowsTheServings()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(double, factor);
+        QFETCH(QString, label);
+        QCOMPARE(scaleLabel(recipeFrom(json), factor), label);
+    }
+
+    void nutritionKeysReadable_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("fat") << QStringLiteral("fatContent") << QStringLiteral("Fat");
+        QTest::newRow("saturated") << QStringLiteral("saturatedFatContent") << QStringLiteral("Saturated Fat");
+        QTest::newRow("calories") << QStringLiteral("calories") << QStringLiteral("Calories");
+        QTest::newRow("only Content") << QStringLiteral("Content") << QStringLiteral("Content");
+    }
+    void nutritionKeysReadable()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, label);
+        QCOMPARE(nutritionKeyLabel(key), label);
+    }
+
+    // Headings only when some item has a section; the unsectioned first half gets one too.
+    void groupingAndFacts()
+    {
+        RecipeViewModel m;
+        m.setRecipe(recipeFrom(R"({"id":1,"title":"T","prep_min":0,"cook_min":20,
+            "ingredients":[{"raw":"salt","item":"salt"},{"raw":"1 cup rice","item":"rice","qty":1,"unit":"cup","section":"For the rice"}],
+            "steps":[{"text":"Boil."},{"text":"Rest."}],
+            "extra":{"nutrition":{"servingSize":"1 bowl"}}})"));
+        QCOMPARE(headings(m.ingredientRows()), (QStringList{QStringLiteral("INGREDIENTS"), QStringLiteral("FOR THE RICE")}));
+        QVERIFY(headings(m.stepRows()).isEmpty());
+        QCOMPARE(row(m.stepRows(), 1).value(QStringLiteral("number")).toInt(), 2);
+        // Prep of 0 is present: its label shows with an empty value.
+        QCOMPARE(row(m.facts(), 0).value(QStringLiteral("label")).toString(), QStringLiteral("PREP"));
+        QCOMPARE(row(m.facts(), 0).value(QStringLiteral("value")).toString(), QString());
+        QCOMPARE(row(m.facts(), 1).value(QStringLiteral("value")).toString(), QStringLiteral("20 min"));
+        // A panel with only the serving size: shown, with no entries.
+        QVERIFY(m.hasNutritionPanel());
+        QCOMPARE(m.nutritionTitle(), QStringLiteral("Nutrition · per 1 bowl"));
+        QVERIFY(m.nutritionEntries().isEmpty());
+        m.setRecipe(recipeFrom(R"({"id":2,"title":"U","extra":{"nutrition":{}}})"));
+        QVERIFY(!m.hasNutritionPanel());
+    }
+
+    // Whole servings come back to exactly 1 (Reset goes); 2.5 servings never do.
+    void scalingAndReset()
+    {
+        RecipeViewModel m;
+        QSignalSpy edited(&m, &RecipeViewModel::factorEdited);
+        m.setRecipe(recipeFrom(R"({"id":1,"title":"T","servings":4})"));
+        m.more();
+        QVERIFY(m.showReset());
+        m.fewer();
+        QCOMPARE(m.factor(), 1.0);
+        QVERIFY(!m.showReset());
+        m.setRecipe(recipeFrom(R"({"id":2,"title":"U","servings":2.5})"));
+        m.fewer();
+        QCOMPARE(m.scaleLabelText(), QStringLiteral("2 servings"));
+        m.more();
+        QCOMPARE(m.scaleLabelText(), QStringLiteral("3 servings"));
+        QVERIFY(m.showReset());
+        m.reset();
+        QCOMPARE(m.factor(), 1.0);
+        QCOMPARE(edited.count(), 5);
+        QCOMPARE(edited.last().at(0).toDouble(), 1.0);
+    }
+
+    // Without caller sets the view keeps its own ticks, dropped for another recipe; with them a
+    // tap asks the caller and shows its answer; the caller's factor is adopted.
+    void ticksAndFactorOwnership()
+    {
+        RecipeViewModel m;
+        const char *json = R"({"id":1,"title":"T","ingredients":[{"raw":"a","item":"a"},{"raw":"b","item":"b"}],"steps":[{"text":"s"}]})";
+        m.setRecipe(recipeFrom(json));
+        m.toggleIngredient(1);
+        m.toggleStep(0);
+        QVERIFY(m.ingredientTicked(1) && m.stepDone(0));
+        m.setRecipe(recipeFrom(R"({"id":9,"title":"Other","ingredients":[{"raw":"a","item":"a"},{"raw":"b","item":"b"}]})"));
+        QVERIFY(!m.ingredientTicked(1));
+
+        RecipeViewModel driven;
+        QSignalSpy asked(&driven, &RecipeViewModel::ingredientToggleRequested);
+        driven.setTickedIngredients(QVariantList{});
+        driven.setRecipe(recipeFrom(json));
+        driven.toggleIngredient(0);
+        QCOMPARE(asked.count(), 1);
+        QVERIFY(!driven.ingredientTicked(0));
+        driven.setTickedIngredients(QVariantList{0});
+        QVERIFY(driven.ingredientTicked(0));
+        QCOMPARE(driven.tickedPositions(), QVariantList{0});
+        driven.setFactorInput(2.0);
+        QCOMPARE(driven.factor(), 2.0);
+        // A preview keeps the reader's own factor for the same recipe.
+        m.setFactorInput(3.0);
+        QCOMPARE(m.factor(), 1.0);
+    }
+
+    // The page as a person uses it: from the library card to the recipe, scale, tick, and the
+    // nutrition strip's estimate, both answers.
+    void recipePageAgainstTheServer()
+    {
+        TestServer server;
+        QVERIFY(server.start());
+        FakePlatform platform;
+        AppState state(platform.services());
+        AppState::setInstance(&state);
+        state.theme()->setAnimated(false);
+        waitTask(state.restore());
+        auto r = waitTask(api::login(ApiClient::create(server.url()), QString::fromLatin1(TestServer::adminEmail),
+                                     QString::fromLatin1(TestServer::password), QStringLiteral("linux"), std::nullopt));
+        waitTask(state.session()->signIn(server.url(), r.token, r.user));
+        QQuickView view;
+        QVERIFY(showAppFrame(view, QSize(900, 700)));
+        auto *root = view.rootObject();
+        auto find = [&](const char *name) -> QQuickItem * {
+            const auto items = visibleItemsNamed(root, QString::fromLatin1(name));
+            return items.isEmpty() ? nullptr : items.first();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(state.library()->count() > 0, 10000);
+        // Scrolls the recipe page to an item before a click, as a person would.
+        const auto reveal = [&](QQuickItem *item) {
+            QMetaObject::invokeMethod(find("recipeView"), "ensureVisible", Q_ARG(QVariant, QVariant::fromValue(item)));
+            return item;
+        };
+
+        const auto open = [&](const QString &title) {
+            for (const Recipe &rec : state.library()->recipes())
+                if (rec.title == title)
+                    state.router()->go(QStringLiteral("/recipe/") + QString::number(*rec.id));
+        };
+        open(QStringLiteral("Chickpea and Spinach Curry"));
+        QTRY_VERIFY_WITH_TIMEOUT(find("recipeTitle") && find("recipeTitle")->property("text").toString()
+                                     == QStringLiteral("Chickpea and Spinach Curry"), 10000);
+        QCOMPARE(find("scaleLabel")->property("text").toString(), QStringLiteral("4 servings"));
+        clickItem(&view, reveal(find("scaleMore")));
+        QTRY_COMPARE(find("scaleLabel")->property("text").toString(), QStringLiteral("5 servings"));
+        QVERIFY(find("scaleReset"));
+
+        // A click ticks a line and strikes it through; Space, with the keyboard on it, unticks.
+        QQuickItem *first = find("ingredientRow");
+        QVERIFY(first);
+        clickItem(&view, reveal(first));
+        QTRY_VERIFY(find("ingredientRow")->property("ticked").toBool());
+        QVERIFY(find("ingredientRow")->hasActiveFocus());
+        QTest::keyClick(&view, Qt::Key_Space);
+        QTRY_VERIFY(!find("ingredientRow")->property("ticked").toBool());
+        clickItem(&view, reveal(find("stepRow")));
+        QTRY_VERIFY(find("stepRow")->property("done").toBool());
+        QCOMPARE(find("nutritionText")->property("text").toString(), QStringLiteral("No nutrition info"));
+        clickItem(&view, reveal(find("nutritionEstimate")));
+        QTRY_COMPARE_WITH_TIMEOUT(find("nutritionText")->property("text").toString().left(8), QStringLiteral("430 kcal"), 10000);
+        QVERIFY(!find("nutritionEstimateAgain")); // taken from the page: nothing to estimate again
+
+        // Back to the library, then a recipe whose page gave no facts.
+        QTest::keyClick(&view, Qt::Key_Escape);
+        QTRY_VERIFY(find("libraryScreen"));
+        open(QStringLiteral("Roasted Red Pepper Soup"));
+        QTRY_VERIFY_WITH_TIMEOUT(find("nutritionEstimate"), 10000);
+        clickItem(&view, reveal(find("nutritionEstimate")));
+        QTRY_COMPARE_WITH_TIMEOUT(find("toastMessage") ? find("toastMessage")->property("text").toString() : QString(),
+                                  QStringLiteral("Needs the smart clean-up key (Settings → Server settings)."), 10000);
+        QVERIFY(find("nutritionEstimate"));
+        QVERIFY(takeQmlWarnings().isEmpty());
+        AppState::setInstance(nullptr);
+    }
+};
+
+QTEST_MAIN(RecipeViewTest)
+#include "tst_recipe_view.moc"
