@@ -27,13 +27,15 @@ Rectangle {
             font: countdown.font
         }
         readonly property real digitWidth: "0123456789".split("").reduce((w, d) => Math.max(w, metrics.advanceWidth(d)), 0)
+        // One cell per character, made again only when the length changes (not every second).
         Repeater {
-            model: countdown.text.split("")
+            model: countdown.text.length
             delegate: Text {
-                required property string modelData
-                width: modelData >= "0" && modelData <= "9" ? countdown.digitWidth : implicitWidth
+                required property int index
+                readonly property string character: countdown.text.charAt(index)
+                width: character >= "0" && character <= "9" ? countdown.digitWidth : metrics.advanceWidth(character)
                 horizontalAlignment: Text.AlignHCenter
-                text: modelData
+                text: character
                 font: countdown.font
                 color: countdown.color
                 Accessible.ignored: true
