@@ -122,6 +122,14 @@ DesignNotifier *AppState::design()
     return m_design;
 }
 
+TimersNotifier *AppState::timers()
+{
+    if (!m_timers)
+        m_timers = new TimersNotifier(std::make_shared<Notifications>(m_services.notifications), m_services.vibration,
+                                      {}, this);
+    return m_timers;
+}
+
 Theme *AppState::theme()
 {
     if (!m_theme) {

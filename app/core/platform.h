@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -104,6 +105,26 @@ public:
     virtual void setKeepAwake(bool on) = 0;
 };
 
+// Notifications the system shows at a set moment, even with the window hidden. The desktop has
+// none: the host registers nothing here.
+class SystemNotifications
+{
+public:
+    virtual ~SystemNotifications() = default;
+    virtual bool available() = 0;
+    // One notification per id; scheduling an id again moves it. May throw.
+    virtual void schedule(int id, const QDateTime &utc, const QString &text) = 0;
+    virtual void cancel(int id) = 0;
+};
+
+// A short buzz of the device. The desktop cannot: the host registers nothing here.
+class Vibration
+{
+public:
+    virtual ~Vibration() = default;
+    virtual void vibrate() = 0;
+};
+
 // The services of one process, registered by the host in its fixed order.
 struct PlatformServices
 {
@@ -118,4 +139,6 @@ struct PlatformServices
     std::shared_ptr<KeepAwake> keepAwake;
     std::shared_ptr<PreferenceStore> preferences;
     std::shared_ptr<SecretStorage> secrets;
+    std::shared_ptr<SystemNotifications> notifications; // none on the desktop
+    std::shared_ptr<Vibration> vibration;                // none on the desktop
 };
