@@ -122,6 +122,13 @@ DesignNotifier *AppState::design()
     return m_design;
 }
 
+NarrationNotifier *AppState::narration()
+{
+    if (!m_narration)
+        m_narration = new NarrationNotifier(m_services.textToSpeech, m_services.preferences, this);
+    return m_narration;
+}
+
 Theme *AppState::theme()
 {
     if (!m_theme) {

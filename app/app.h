@@ -9,6 +9,7 @@
 #include "core/theme.h"
 #include "state/design.h"
 #include "state/library.h"
+#include "state/narration.h"
 #include "util/toasts.h"
 
 #include <QObject>
@@ -40,6 +41,7 @@ class AppState : public QObject
     Q_PROPERTY(NewActivityNotifier *newActivity READ newActivity CONSTANT)
     Q_PROPERTY(HubStripNotifier *hubStrip READ hubStrip CONSTANT)
     Q_PROPERTY(DesignNotifier *design READ design CONSTANT)
+    Q_PROPERTY(NarrationNotifier *narration READ narration CONSTANT)
 
 public:
     AppState(PlatformServices services, SessionConfig sessionConfig = SessionConfig::fromBuild(),
@@ -69,6 +71,7 @@ public:
     NewActivityNotifier *newActivity();
     HubStripNotifier *hubStrip();
     DesignNotifier *design();
+    NarrationNotifier *narration();
     // The window's theme from the current design and the desktop's brightness.
     Theme *theme();
 
@@ -126,6 +129,7 @@ private:
     NewActivityNotifier *m_newActivity = nullptr;
     HubStripNotifier *m_hubStrip = nullptr;
     DesignNotifier *m_design = nullptr;
+    NarrationNotifier *m_narration = nullptr;
     Theme *m_theme = nullptr;
     QString m_designServer; // the address the design defaults were last asked of
     bool m_shown = false; // the first frame is on screen
