@@ -130,6 +130,13 @@ TimersNotifier *AppState::timers()
     return m_timers;
 }
 
+NarrationNotifier *AppState::narration()
+{
+    if (!m_narration)
+        m_narration = new NarrationNotifier(m_services.textToSpeech, m_services.preferences, this);
+    return m_narration;
+}
+
 Theme *AppState::theme()
 {
     if (!m_theme) {

@@ -10,6 +10,7 @@
 #include "state/design.h"
 #include "state/library.h"
 #include "state/timers.h"
+#include "state/narration.h"
 #include "util/toasts.h"
 
 #include <QObject>
@@ -42,6 +43,7 @@ class AppState : public QObject
     Q_PROPERTY(HubStripNotifier *hubStrip READ hubStrip CONSTANT)
     Q_PROPERTY(DesignNotifier *design READ design CONSTANT)
     Q_PROPERTY(TimersNotifier *timers READ timers CONSTANT)
+    Q_PROPERTY(NarrationNotifier *narration READ narration CONSTANT)
 
 public:
     AppState(PlatformServices services, SessionConfig sessionConfig = SessionConfig::fromBuild(),
@@ -73,6 +75,7 @@ public:
     DesignNotifier *design();
     // The kitchen timers of the whole program: they survive moving between pages.
     TimersNotifier *timers();
+    NarrationNotifier *narration();
     // The window's theme from the current design and the desktop's brightness.
     Theme *theme();
 
@@ -131,6 +134,7 @@ private:
     HubStripNotifier *m_hubStrip = nullptr;
     DesignNotifier *m_design = nullptr;
     TimersNotifier *m_timers = nullptr;
+    NarrationNotifier *m_narration = nullptr;
     Theme *m_theme = nullptr;
     QString m_designServer; // the address the design defaults were last asked of
     bool m_shown = false; // the first frame is on screen

@@ -41,15 +41,18 @@ public:
     virtual QCoro::Task<QStringList> pickFiles(QString title, QStringList extensions, bool multiple) = 0;
 };
 
+// The settings return false when the engine refused them (or there is no engine).
 class TextToSpeech
 {
 public:
     virtual ~TextToSpeech() = default;
     virtual bool available() const = 0;
-    virtual void setLanguage(const QString &bcp47) = 0;
-    virtual void setRate(double rate) = 0;   // -1 .. 1
-    virtual void setPitch(double pitch) = 0; // -1 .. 1
-    virtual void speak(const QString &text, std::function<void()> onDone) = 0;
+    virtual bool setLanguage(const QString &bcp47) = 0;
+    virtual bool setRate(double rate) = 0;   // 0 slowest, 0.5 normal, 1 fastest
+    virtual bool setPitch(double pitch) = 0; // 0.5 low, 1 normal, 2 high
+    // onDone runs once, after speak has returned: true when the text was spoken, false when it
+    // failed or was stopped.
+    virtual void speak(const QString &text, std::function<void(bool spoken)> onDone) = 0;
     virtual void stop() = 0;
 };
 
@@ -81,6 +84,7 @@ class SpeechRecognition
 public:
     virtual ~SpeechRecognition() = default;
     virtual bool available() const = 0;
+    virtual void stop() = 0;
 };
 
 class UrlOpener

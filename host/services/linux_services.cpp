@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QSettings>
 #include <QTextToSpeech>
+#include <QTimer>
+#include <algorithm>
 #include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>
 #include <sys/stat.h>
@@ -153,44 +155,131 @@ QCoro::Task<void> KeychainSecretStorage::remove(QString key)
 
 namespace {
 
+// Qt's speech engines: speech-dispatcher where it runs and has voices, else Flite. The state
+// changes of QTextToSpeech do not name the utterance, so one utterance is under way at a time and
+// it is done when the engine went back to Ready after it started speaking.
 class SpeechService : public TextToSpeech
 {
 public:
-    bool available() const override { return tts().state() != QTextToSpeech::Error; }
-    void setLanguage(const QString &bcp47) override { tts().setLocale(QLocale(bcp47)); }
-    void setRate(double rate) override { tts().setRate(rate); }
-    void setPitch(double pitch) override { tts().setPitch(pitch); }
-    void speak(const QString &text, std::function<void()> onDone) override
+    bool available() const override { return engine() != nullptr; }
+
+    bool setLanguage(const QString &bcp47) override
     {
-        QTextToSpeech &engine = tts();
-        QObject::disconnect(m_done);
-        m_done = QObject::connect(&engine, &QTextToSpeech::stateChanged, &engine,
-                                  [this, onDone](QTextToSpeech::State s) {
-                                      if (s == QTextToSpeech::Ready || s == QTextToSpeech::Error) {
-                                          QObject::disconnect(m_done);
-                                          if (onDone)
-                                              onDone();
-                                      }
-                                  });
-        engine.say(text);
+        QTextToSpeech *e = engine();
+        if (!e)
+            return false;
+        // An engine without that language keeps its own voice: that beats not reading at all.
+        const QLocale wanted(bcp47);
+        if (e->availableLocales().contains(wanted))
+            e->setLocale(wanted);
+        return true;
     }
+
+    // The app's scales (rate 0.5 and pitch 1 are the voice's own) onto Qt's -1 .. 1 around 0.
+    bool setRate(double rate) override
+    {
+        QTextToSpeech *e = engine();
+        if (e)
+            e->setRate(std::clamp((rate - 0.5) * 2, -1.0, 1.0));
+        return e != nullptr;
+    }
+    bool setPitch(double pitch) override
+    {
+        QTextToSpeech *e = engine();
+        if (e)
+            e->setPitch(std::clamp(pitch - 1.0, -1.0, 1.0));
+        return e != nullptr;
+    }
+
+    void speak(const QString &text, std::function<void(bool)> onDone) override
+    {
+        finish(false);
+        m_onDone = std::move(onDone);
+        QTextToSpeech *e = engine();
+        if (!e) {
+            finish(false);
+            return;
+        }
+        // A stop the engine has not finished yet would end this utterance with its Ready.
+        if (e->state() == QTextToSpeech::Speaking || e->state() == QTextToSpeech::Paused) {
+            m_waiting = text;
+            return;
+        }
+        e->say(text);
+    }
+
     void stop() override
     {
+        finish(false);
         if (m_tts)
             m_tts->stop();
     }
 
 private:
     // Loading the speech engine's plug-ins is slow: not before the first use.
-    QTextToSpeech &tts() const
+    QTextToSpeech *engine() const
     {
-        if (!m_tts)
-            m_tts = std::make_unique<QTextToSpeech>();
-        return *m_tts;
+        if (m_tried)
+            return m_tts.get();
+        m_tried = true;
+        const QStringList engines = QTextToSpeech::availableEngines();
+        for (const QString &name : {QStringLiteral("speechd"), QStringLiteral("flite")}) {
+            if (!engines.contains(name))
+                continue;
+            auto tts = std::make_unique<QTextToSpeech>(name);
+            if (tts->state() == QTextToSpeech::Error || tts->availableVoices().isEmpty()) {
+                qInfo("Speech engine %s is not usable (%s).", qPrintable(name), qPrintable(tts->errorString()));
+                continue;
+            }
+            m_tts = std::move(tts);
+            auto *self = const_cast<SpeechService *>(this);
+            QObject::connect(m_tts.get(), &QTextToSpeech::stateChanged, &m_context,
+                             [self](QTextToSpeech::State s) { self->stateChanged(s); });
+            QObject::connect(m_tts.get(), &QTextToSpeech::errorOccurred, &m_context,
+                             [self] { self->finish(false); });
+            return m_tts.get();
+        }
+        qWarning("No speech engine works here: nothing is read aloud.");
+        return nullptr;
+    }
+
+    void stateChanged(QTextToSpeech::State s)
+    {
+        switch (s) {
+        case QTextToSpeech::Speaking:
+            m_started = true;
+            break;
+        case QTextToSpeech::Ready:
+            if (!m_waiting.isEmpty())
+                m_tts->say(std::exchange(m_waiting, QString()));
+            else if (m_started)
+                finish(true);
+            break;
+        case QTextToSpeech::Error:
+            finish(false);
+            break;
+        case QTextToSpeech::Paused:
+            break;
+        }
+    }
+
+    // Ends the utterance under way, if any; its callback runs from the event loop.
+    void finish(bool spoken)
+    {
+        m_waiting.clear();
+        m_started = false;
+        if (!m_onDone)
+            return;
+        QTimer::singleShot(0, &m_context, [done = std::exchange(m_onDone, {}), spoken] { done(spoken); });
     }
 
     mutable std::unique_ptr<QTextToSpeech> m_tts;
-    QMetaObject::Connection m_done;
+    mutable bool m_tried = false;
+    std::function<void(bool)> m_onDone;
+    QString m_waiting; // said once the engine's stop has come through
+    bool m_started = false;
+    // Goes first, with the connections and the callbacks not yet run.
+    mutable QObject m_context;
 };
 
 // No fingerprint or face reader is reachable from the desktop program.
@@ -206,6 +295,7 @@ class InertSpeechRecognition : public SpeechRecognition
 {
 public:
     bool available() const override { return false; }
+    void stop() override {}
 };
 
 class DesktopUrlOpener : public UrlOpener

@@ -4,7 +4,9 @@
 
 #include <QHash>
 #include <QList>
+#include <QTimer>
 #include <QUrl>
+#include <stdexcept>
 
 // Platform fakes for tests.
 
@@ -13,11 +15,15 @@ class MemoryPreferenceStore : public PreferenceStore
 public:
     std::optional<QVariant> value(const QString &key) const override
     {
+        if (failReads)
+            throw std::runtime_error("preference store unreadable");
         auto it = values.constFind(key);
         return it == values.cend() ? std::nullopt : std::optional<QVariant>(*it);
     }
     void setValue(const QString &key, const QVariant &v) override
     {
+        if (failWrites)
+            throw std::runtime_error("preference store read-only");
         log.append(QStringLiteral("set ") + key);
         values.insert(key, v);
     }
@@ -28,6 +34,8 @@ public:
     }
     QHash<QString, QVariant> values;
     QStringList log;
+    bool failReads = false;
+    bool failWrites = false;
 };
 
 class MemorySecretStorage : public SecretStorage
@@ -69,15 +77,82 @@ public:
     bool noBrowser = false;
 };
 
+// A speech engine the test drives: it records what it was asked to say and holds each
+// utterance until the test finishes it.
+class FakeTextToSpeech : public TextToSpeech
+{
+public:
+    bool available() const override { return !failSettings; }
+    bool setLanguage(const QString &bcp47) override { return setting(QStringLiteral("language ") + bcp47); }
+    bool setRate(double rate) override { return setting(QStringLiteral("rate ") + QString::number(rate)); }
+    bool setPitch(double pitch) override { return setting(QStringLiteral("pitch ") + QString::number(pitch)); }
+    void speak(const QString &text, std::function<void(bool)> onDone) override
+    {
+        spoken.append(text);
+        end(false);
+        pending = std::move(onDone);
+        if (failSpeech)
+            end(false);
+    }
+    void stop() override
+    {
+        ++stops;
+        end(false);
+        if (failStop)
+            throw std::runtime_error("speech engine gone");
+    }
+
+    // The utterance under way was spoken (or failed), as the engine would report it.
+    void finishUtterance(bool ok = true)
+    {
+        if (auto done = std::exchange(pending, {}))
+            done(ok);
+    }
+    bool busy() const { return bool(pending); }
+
+    QStringList spoken;
+    QStringList settings;
+    int stops = 0;
+    bool failSettings = false; // every setting is refused
+    bool failSpeech = false;   // every utterance fails
+    bool failStop = false;     // stop throws
+
+private:
+    bool setting(const QString &what)
+    {
+        settings.append(what);
+        return !failSettings;
+    }
+    // Like the real engine: an ended utterance reports from the event loop.
+    void end(bool ok)
+    {
+        if (auto done = std::exchange(pending, {}))
+            QTimer::singleShot(0, [done, ok] { done(ok); });
+    }
+    std::function<void(bool)> pending;
+};
+
+class FakeSpeechRecognition : public SpeechRecognition
+{
+public:
+    bool available() const override { return false; }
+    void stop() override { ++stops; }
+    int stops = 0;
+};
+
 struct FakePlatform
 {
     std::shared_ptr<MemoryPreferenceStore> prefs = std::make_shared<MemoryPreferenceStore>();
     std::shared_ptr<MemorySecretStorage> secrets = std::make_shared<MemorySecretStorage>();
     std::shared_ptr<RecordingUrlOpener> urls = std::make_shared<RecordingUrlOpener>();
+    std::shared_ptr<FakeTextToSpeech> speech = std::make_shared<FakeTextToSpeech>();
+    std::shared_ptr<FakeSpeechRecognition> recognition = std::make_shared<FakeSpeechRecognition>();
 
     PlatformServices services() const
     {
         PlatformServices s;
+        s.textToSpeech = speech;
+        s.speechRecognition = recognition;
         s.preferences = prefs;
         s.secrets = secrets;
         s.urlOpener = urls;
