@@ -366,7 +366,7 @@ private slots:
         QTRY_VERIFY(find("recipeCard"));
         QMetaObject::invokeMethod(find("recipeCard"), "clicked");
         QVERIFY(s->state->router()->location().startsWith(QStringLiteral("/recipe/")));
-        QTRY_VERIFY(find("notBuiltScreen"));
+        QTRY_VERIFY(find("recipeScreen"));
         QTest::keyClick(&view, Qt::Key_Escape);
         QCOMPARE(s->state->router()->location(), QStringLiteral("/"));
 
