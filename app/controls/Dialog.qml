@@ -26,6 +26,17 @@ T.Dialog {
     font.family: Theme.bodyFamily
     font.pixelSize: Theme.bodyLarge.pixelSize
     palette.window: Theme.surfaceHigh
+    // The keyboard goes back where it was when this closes, unless something else (another
+    // sheet, a new page) has taken it meanwhile: a key with nowhere to go is lost.
+    property Item focusBefore: null
+    onAboutToShow: focusBefore = contentItem.Window.activeFocusItem
+    onClosed: Qt.callLater(function() {
+        const now = control.contentItem.Window.activeFocusItem
+        const idle = !now || now === control.contentItem.Window.contentItem
+        if (control.focusBefore && control.focusBefore.visible && idle)
+            control.focusBefore.forceActiveFocus()
+        control.focusBefore = null
+    })
 
     // Built with the control and never replaced, so its ids cost nothing.
     // qmllint disable deferred-property-id

@@ -32,7 +32,69 @@ ScreenPage {
             tip: recipeModel.favorite ? "Unfavorite" : "Favorite"
             onClicked: recipeModel.toggleFavorite()
         }
+        IconButton {
+            objectName: "recipeMoreAction"
+            visible: recipeModel.view === RecipeScreenModel.Loaded
+            icon.name: "more"
+            tip: "More"
+            onClicked: menuSheet.open()
+        }
     }
+
+    // Narration and the kitchen timers under the body, while either has something to show.
+    footer: ColumnLayout {
+        spacing: 0
+        NarrationBar { Layout.fillWidth: true; narration: App.narration }
+        TimersBar { Layout.fillWidth: true }
+    }
+    // Leaving the recipe ends its reading.
+    Component.onDestruction: recipeModel.stopNarration()
+
+    // The recipe's actions: each runs once the sheet has closed.
+    Sheet {
+        id: menuSheet
+        objectName: "recipeMenu"
+        property string chosen: ""
+        onOpened: firstEntry.forceActiveFocus()
+        onClosed: {
+            const key = chosen
+            chosen = ""
+            if (key === "cookbooks")
+                picker.show(Number(recipeModel.recipeId))
+            else if (key === "read")
+                recipeModel.readAloud()
+            else if (key === "copyLink")
+                recipeModel.copyLink()
+            else if (key === "copyList")
+                recipeModel.copyList()
+            else if (key === "original")
+                recipeModel.openSource()
+        }
+
+        component Entry: ListItem {
+            property string key
+            Layout.fillWidth: true
+            arrowKeys: true
+            Accessible.role: Accessible.MenuItem
+            onClicked: { menuSheet.chosen = key; menuSheet.close() }
+        }
+
+        SectionHeading { text: "COOK & PLAN" }
+        Entry { id: firstEntry; objectName: "menuCookbooks"; icon.name: "book"; text: "Cookbooks…"; key: "cookbooks" }
+        Entry { objectName: "menuReadAloud"; icon.name: "speaker"; text: "Read aloud"; key: "read" }
+        SectionHeading { text: "SHARE & EXPORT" }
+        Entry { objectName: "menuCopyLink"; icon.name: "link"; text: "Copy link"; key: "copyLink" }
+        Entry { objectName: "menuCopyList"; icon.name: "basket"; text: "Copy ingredient list"; key: "copyList" }
+        Entry {
+            objectName: "menuOpenOriginal"
+            visible: recipeModel.hasSource
+            icon.name: "globe"
+            text: "Open original"
+            key: "original"
+        }
+    }
+
+    CookbookPicker { id: picker }
 
     BusyIndicator {
         objectName: "recipeLoading"
@@ -57,6 +119,10 @@ ScreenPage {
         visible: recipeModel.view === RecipeScreenModel.Loaded
         recipe: recipeModel.recipe
         bottomPadding: 96
+        Connections {
+            target: body.model
+            function onFactorEdited(factor) { recipeModel.factor = factor }
+        }
         focus: true
         onSourceClicked: recipeModel.openSource()
 

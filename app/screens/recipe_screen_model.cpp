@@ -3,7 +3,11 @@
 #include "app.h"
 #include "api/api_exception.h"
 #include "core/platform.h"
+#include "core/session.h"
+#include "state/narration.h"
 #include "state/recipe_by_id.h"
+#include "util/quantities.h"
+#include "util/speech_text.h"
 #include "util/toasts.h"
 
 #include <QPointer>
@@ -153,4 +157,54 @@ void RecipeScreenModel::openSource()
     if (url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
         && m_app->platform().urlOpener)
         m_app->platform().urlOpener->openUrl(url);
+}
+
+void RecipeScreenModel::setFactor(double f)
+{
+    if (!(f > 0) || f == m_factor)
+        return;
+    m_factor = f;
+    emit factorChanged();
+}
+
+void RecipeScreenModel::readAloud()
+{
+    if (!m_app || !m_recipe)
+        return;
+    QStringList utterances{m_recipe->title};
+    if (!m_recipe->ingredients.isEmpty())
+        utterances.append(QStringLiteral("Ingredients."));
+    for (const Ingredient &ing : m_recipe->ingredients)
+        utterances.append(speakIngredient(ing, m_factor));
+    if (!m_recipe->steps.isEmpty())
+        utterances.append(QStringLiteral("Method."));
+    for (qsizetype i = 0; i < m_recipe->steps.size(); ++i)
+        utterances.append(QStringLiteral("Step ") + QString::number(i + 1) + QStringLiteral(". ")
+                          + speakText(m_recipe->steps[i].text));
+    m_app->narration()->speakSequence(utterances, m_recipe->title);
+}
+
+void RecipeScreenModel::stopNarration()
+{
+    if (m_app)
+        m_app->narration()->stop();
+}
+
+void RecipeScreenModel::copyList()
+{
+    if (!m_app || !m_recipe || !m_app->platform().clipboard)
+        return;
+    m_app->platform().clipboard->setText(ingredientListText(*m_recipe, m_factor));
+    m_app->toasts()->show(QStringLiteral("Ingredient list copied."));
+}
+
+void RecipeScreenModel::copyLink()
+{
+    if (!m_app || !m_recipe || !m_recipe->id || !m_app->platform().clipboard)
+        return;
+    QString server = m_app->session()->serverUrl();
+    while (server.endsWith(QLatin1Char('/')))
+        server.chop(1);
+    m_app->platform().clipboard->setText(server + QStringLiteral("/r/") + QString::number(*m_recipe->id));
+    m_app->toasts()->show(QStringLiteral("Link copied — it opens in the app on phones that have Kettlewise."));
 }

@@ -23,6 +23,9 @@ class RecipeScreenModel : public PageModel
     Q_PROPERTY(QString nutritionTip READ nutritionTip NOTIFY changed)
     Q_PROPERTY(bool nutritionFromSite READ nutritionFromSite NOTIFY changed)
     Q_PROPERTY(bool nutritionBusy READ nutritionBusy NOTIFY nutritionBusyChanged)
+    // The factor the reader scaled to: what read aloud and the copied list use.
+    Q_PROPERTY(double factor READ factor WRITE setFactor NOTIFY factorChanged)
+    Q_PROPERTY(bool hasSource READ hasSource NOTIFY changed)
 
 public:
     enum View { Loading, Failed, Loaded };
@@ -49,11 +52,19 @@ public:
     Q_INVOKABLE void toggleFavorite();
     Q_INVOKABLE void estimateNutrition(bool force);
     Q_INVOKABLE void openSource();
+    Q_INVOKABLE void readAloud();
+    Q_INVOKABLE void stopNarration();
+    Q_INVOKABLE void copyList();
+    Q_INVOKABLE void copyLink();
+    double factor() const { return m_factor; }
+    void setFactor(double f);
+    bool hasSource() const { return m_recipe && m_recipe->sourceUrl.has_value(); }
 
 signals:
     void recipeIdChanged();
     void changed();
     void nutritionBusyChanged();
+    void factorChanged();
 
 protected:
     void connectHolders() override;
@@ -67,5 +78,6 @@ private:
     QString m_error;
     std::optional<Recipe> m_recipe;
     bool m_nutritionBusy = false;
+    double m_factor = 1.0;
     quint64 m_generation = 0;
 };

@@ -217,6 +217,20 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(find("nutritionText")->property("text").toString().left(8), QStringLiteral("430 kcal"), 10000);
         QVERIFY(!find("nutritionEstimateAgain")); // taken from the page: nothing to estimate again
 
+        // The menu: the ingredient list at the scale shown goes to the clipboard.
+        clickItem(&view, find("recipeMoreAction"));
+        QTRY_VERIFY(find("menuCopyList") && find("menuCopyList")->hasActiveFocus() == false);
+        clickItem(&view, find("menuCopyList"));
+        QTRY_COMPARE(platform.clipboard->text().section(QLatin1Char('\n'), 0, 0), QStringLiteral("Chickpea and Spinach Curry"));
+        QVERIFY(platform.clipboard->text().contains(QStringLiteral("- 1 ¼ cans coconut milk")));
+        QTRY_COMPARE(find("toastMessage")->property("text").toString(), QStringLiteral("Ingredient list copied."));
+
+        // Read aloud: the title first, then the ingredients; the bar shows while it reads.
+        clickItem(&view, find("recipeMoreAction"));
+        QTRY_VERIFY(find("menuReadAloud"));
+        clickItem(&view, find("menuReadAloud"));
+        QTRY_VERIFY(state.narration()->speaking());
+
         // Back to the library, then a recipe whose page gave no facts.
         QTest::keyClick(&view, Qt::Key_Escape);
         QTRY_VERIFY(find("libraryScreen"));

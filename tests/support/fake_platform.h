@@ -140,6 +140,17 @@ public:
     int stops = 0;
 };
 
+// The clipboard as a string.
+class MemoryClipboard : public Clipboard
+{
+public:
+    void setText(const QString &text) override { m_text = text; }
+    QString text() const override { return m_text; }
+
+private:
+    QString m_text;
+};
+
 struct FakePlatform
 {
     std::shared_ptr<MemoryPreferenceStore> prefs = std::make_shared<MemoryPreferenceStore>();
@@ -147,6 +158,7 @@ struct FakePlatform
     std::shared_ptr<RecordingUrlOpener> urls = std::make_shared<RecordingUrlOpener>();
     std::shared_ptr<FakeTextToSpeech> speech = std::make_shared<FakeTextToSpeech>();
     std::shared_ptr<FakeSpeechRecognition> recognition = std::make_shared<FakeSpeechRecognition>();
+    std::shared_ptr<MemoryClipboard> clipboard = std::make_shared<MemoryClipboard>();
 
     PlatformServices services() const
     {
@@ -156,6 +168,7 @@ struct FakePlatform
         s.preferences = prefs;
         s.secrets = secrets;
         s.urlOpener = urls;
+        s.clipboard = clipboard;
         return s;
     }
 };
