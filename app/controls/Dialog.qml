@@ -30,13 +30,19 @@ T.Dialog {
     // sheet, a new page) has taken it meanwhile: a key with nowhere to go is lost.
     property Item focusBefore: null
     onAboutToShow: focusBefore = contentItem.Window.activeFocusItem
-    onClosed: Qt.callLater(function() {
-        const now = control.contentItem.Window.activeFocusItem
-        const idle = !now || now === control.contentItem.Window.contentItem
-        if (control.focusBefore && control.focusBefore.visible && idle)
-            control.focusBefore.forceActiveFocus()
-        control.focusBefore = null
-    })
+    onClosed: focusReturn.start()
+    // After every closing handler has run, so that one that opened something else wins.
+    Timer {
+        id: focusReturn
+        interval: 0
+        onTriggered: {
+            const now = control.contentItem.Window.activeFocusItem
+            const idle = !now || now === control.contentItem.Window.contentItem
+            if (control.focusBefore && control.focusBefore.visible && idle)
+                control.focusBefore.forceActiveFocus()
+            control.focusBefore = null
+        }
+    }
 
     // Built with the control and never replaced, so its ids cost nothing.
     // qmllint disable deferred-property-id

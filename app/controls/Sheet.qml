@@ -66,13 +66,19 @@ T.Popup {
         scroller.contentY = 0
         focusBefore = contentItem.Window.activeFocusItem
     }
-    onClosed: Qt.callLater(function() {
-        const now = control.contentItem.Window.activeFocusItem
-        const idle = !now || now === control.contentItem.Window.contentItem
-        if (control.focusBefore && control.focusBefore.visible && idle)
-            control.focusBefore.forceActiveFocus()
-        control.focusBefore = null
-    })
+    onClosed: focusReturn.start()
+    // After every closing handler has run, so that one that opened something else wins.
+    Timer {
+        id: focusReturn
+        interval: 0
+        onTriggered: {
+            const now = control.contentItem.Window.activeFocusItem
+            const idle = !now || now === control.contentItem.Window.contentItem
+            if (control.focusBefore && control.focusBefore.visible && idle)
+                control.focusBefore.forceActiveFocus()
+            control.focusBefore = null
+        }
+    }
 
     // Built with the control and never replaced, so its ids cost nothing.
     // qmllint disable deferred-property-id

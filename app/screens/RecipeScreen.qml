@@ -71,6 +71,7 @@ ScreenPage {
                 recipeModel.openSource()
         }
 
+        // qmllint disable unqualified
         component Entry: ListItem {
             property string key
             Layout.fillWidth: true
@@ -78,6 +79,7 @@ ScreenPage {
             Accessible.role: Accessible.MenuItem
             onClicked: { menuSheet.chosen = key; menuSheet.close() }
         }
+        // qmllint enable unqualified
 
         SectionHeading { text: "COOK & PLAN" }
         Entry { id: firstEntry; objectName: "menuCookbooks"; icon.name: "book"; text: "Cookbooks…"; key: "cookbooks" }
