@@ -45,7 +45,7 @@ Flickable {
             objectName: "recipePicture"
             visible: viewModel.imageUrl !== ""
             Layout.fillWidth: true
-            Layout.preferredHeight: Math.min(width * 9 / 16, 420)
+            Layout.preferredHeight: Math.min(width * 9 / 16, 360)
             Layout.topMargin: 8
             radius: Theme.cardRadius
             color: Theme.secondaryContainer
@@ -92,6 +92,8 @@ Flickable {
                 id: sourceLink
                 objectName: "sourceLink"
                 visible: viewModel.sourceLabel !== ""
+                implicitWidth: implicitContentWidth
+                implicitHeight: implicitContentHeight
                 hoverEnabled: true
                 focusPolicy: Qt.StrongFocus
                 Accessible.role: Accessible.Link

@@ -126,6 +126,8 @@ int main(int argc, char *argv[])
     services.preferences = prefs;
     services.secrets = std::make_shared<MemorySecretStorage>();
     services.urlOpener = std::make_shared<RecordingUrlOpener>();
+    // A speech engine that holds every utterance: the reading bar stays up for its picture.
+    services.textToSpeech = std::make_shared<FakeTextToSpeech>();
 
     AppState state(services);
     AppState::setInstance(&state);
@@ -222,6 +224,29 @@ int main(int argc, char *argv[])
         }
     }
     state.router()->selectTab(2);
+
+    // A recipe's page: as written, scaled and ticked, with the reading and timers bars, its menu.
+    for (const Recipe &r : state.library()->recipes()) {
+        if (r.title != QLatin1String("Chickpea and Spinach Curry"))
+            continue;
+        state.router()->go(QStringLiteral("/recipe/") + QString::number(*r.id));
+        ok &= g.waitFor([&] { return g.find("recipeTitle") != nullptr; }) && g.shoot(QStringLiteral("recipe"));
+        QObject *viewModel = g.find("recipeViewModel");
+        QMetaObject::invokeMethod(viewModel, "more");
+        QMetaObject::invokeMethod(viewModel, "toggleIngredient", Q_ARG(int, 1));
+        QMetaObject::invokeMethod(viewModel, "toggleIngredient", Q_ARG(int, 2));
+        g.find("recipeView")->setProperty("contentY", 420);
+        ok &= g.shoot(QStringLiteral("recipe-scaled"));
+        state.timers()->start(std::chrono::minutes(15), QStringLiteral("Step 3 · 15 min"), *r.id, r.title);
+        state.timers()->start(std::chrono::minutes(8), QStringLiteral("Step 2 · 8 min"), *r.id, r.title);
+        state.narration()->speakSequence({r.title, QStringLiteral("Ingredients.")}, r.title);
+        ok &= g.shoot(QStringLiteral("recipe-bars"));
+        state.narration()->stop();
+        g.click("recipeMoreAction");
+        ok &= g.shoot(QStringLiteral("recipe-menu"));
+        g.close("recipeMenu");
+        state.router()->back();
+    }
 
     // Another household whose library is emptied for the picture.
     waitTask(state.session()->signOut());
