@@ -8,6 +8,7 @@ void addSiteRoutes(Router& router);
 void addLogRoutes(Router& router);
 void addAppRoutes(Router& router);
 void addRecipeRoutes(Router& router);
+void addCookLogRoutes(Router& router);
 void addCollectionRoutes(Router& router);
 void addTagRoutes(Router& router);
 void addActivityRoutes(Router& router);
@@ -19,6 +20,7 @@ inline void addAllRoutes(Router& router) {
     addLogRoutes(router);
     addAppRoutes(router);
     addRecipeRoutes(router);
+    addCookLogRoutes(router);
     addCollectionRoutes(router);
     addTagRoutes(router);
     addActivityRoutes(router);

@@ -65,15 +65,6 @@ QQuickItem *findShown(QQuickItem *root, const QString &name)
     return nullptr;
 }
 
-// With KW_SHOTS set to a folder, pages are saved there as PNG for a look under Xvfb.
-void shot(QQuickView &view, const char *name)
-{
-    const QString dir = qEnvironmentVariable("KW_SHOTS");
-    if (dir.isEmpty())
-        return;
-    QTest::qWait(400);
-    view.grabWindow().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-}
 
 } // namespace
 

@@ -36,15 +36,6 @@ Ingredient ingredient(OptReal qty, OptReal high, OptText unit, const QString &it
     return i;
 }
 
-// With KW_SHOTS set, saves what the window shows there, to look at.
-void shot(QQuickView &view, const char *name)
-{
-    const QString dir = qEnvironmentVariable("KW_SHOTS");
-    if (dir.isEmpty())
-        return;
-    QTest::qWait(400);
-    view.grabWindow().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-}
 
 struct Narration
 {

@@ -84,15 +84,6 @@ struct Timers
     }
 };
 
-// With KW_SHOTS set to a folder, the bar is saved there as PNG for a look.
-void shot(QQuickView &view, const char *name)
-{
-    const QString dir = qEnvironmentVariable("KW_SHOTS");
-    if (dir.isEmpty())
-        return;
-    QTest::qWait(400);
-    view.grabWindow().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-}
 
 QList<int> ids(const QList<KitchenTimer> &timers)
 {

@@ -871,3 +871,63 @@ TEST_F(RecipeChanges, NutritionComesFromThePageOrIsNotConfigured) {
     auto olga = Api::login(server->port(), "olga@kettlewise.test");
     EXPECT_EQ(olga.post("recipes/" + std::to_string(curry) + "/nutrition", {{"force", false}}).status, 404);
 }
+
+// The cook log keeps the recipe's totals right as entries come and go, refuses bad entries, and
+// stays inside the household.
+TEST_F(RecipeChanges, CookLogKeepsTheTotalsRight) {
+    auto pasta = idOf(*ada, "Weeknight Tomato Basil Pasta");
+    const auto route = "recipes/" + std::to_string(pasta) + "/log";
+    auto before = ada->get(route);
+    ASSERT_EQ(before.status, 200);
+    const auto count = before.body["cooked_count"].get<int64_t>();
+    ASSERT_EQ(before.body["entries"].size(), size_t(count));
+    const auto& entries = before.body["entries"];
+    for (size_t i = 1; i < entries.size(); ++i)
+        EXPECT_GE(entries[i - 1]["cooked_at"].get<std::string>(), entries[i]["cooked_at"].get<std::string>());
+
+    auto added = ada->post(route, {{"cooked_at", "2026-01-02"}, {"rating", 1}, {"note", "  Too salty.  "}});
+    ASSERT_EQ(added.status, 200) << added.body.dump();
+    EXPECT_EQ(added.body["entry"]["rating"], 1);
+    EXPECT_EQ(added.body["entry"]["note"], "Too salty.");
+    EXPECT_EQ(added.body["entry"]["cooked_at"], "2026-01-02");
+    EXPECT_TRUE(added.body["entry"]["actor"]["name"].is_string());
+    EXPECT_EQ(added.body["cooked_count"], count + 1);
+    auto recipe = ada->get("recipes/" + std::to_string(pasta)).body["recipe"];
+    EXPECT_EQ(recipe["cooked_count"], count + 1);
+    EXPECT_EQ(recipe["rating"], added.body["rating"]);
+
+    // No rating and a blank note: both none; the summary's average ignores the unrated.
+    auto plain = ada->post(route, {{"cooked_at", "2026-01-03"}, {"rating", nullptr}, {"note", "   "}});
+    ASSERT_EQ(plain.status, 200);
+    EXPECT_TRUE(plain.body["entry"]["rating"].is_null());
+    EXPECT_TRUE(plain.body["entry"]["note"].is_null());
+    EXPECT_EQ(plain.body["rating"], added.body["rating"]);
+
+    struct Bad {
+        json body;
+        const char* why;
+    };
+    for (const auto& b : std::vector<Bad>{{{{"rating", 3}}, "no day"},
+                                          {{{"cooked_at", "2026-13-01"}}, "no such month"},
+                                          {{{"cooked_at", "2025-02-29"}}, "not a leap year"},
+                                          {{{"cooked_at", "1999-12-31"}}, "before 2000"},
+                                          {{{"cooked_at", "2999-01-01"}}, "in the future"},
+                                          {{{"cooked_at", "2026-01-02"}, {"rating", 6}}, "six stars"},
+                                          {{{"cooked_at", "2026-01-02"}, {"rating", 0}}, "no stars"}})
+        EXPECT_EQ(ada->post(route, b.body).status, 400) << b.why;
+
+    // Another household sees neither the log nor the entries.
+    auto olga = Api::login(server->port(), "olga@kettlewise.test");
+    EXPECT_EQ(olga.get(route).status, 404);
+    const auto entryId = std::to_string(added.body["entry"]["id"].get<int64_t>());
+    EXPECT_EQ(olga.del("cooklog/" + entryId).status, 404);
+
+    // Removing both brings the totals back.
+    EXPECT_EQ(ada->del("cooklog/" + entryId).status, 200);
+    EXPECT_EQ(ada->del("cooklog/" + std::to_string(plain.body["entry"]["id"].get<int64_t>())).status, 200);
+    EXPECT_EQ(ada->del("cooklog/" + entryId).status, 404);
+    auto after = ada->get(route);
+    EXPECT_EQ(after.body["cooked_count"], count);
+    EXPECT_EQ(after.body["rating"], before.body["rating"]);
+    EXPECT_EQ(after.body["last_cooked"], before.body["last_cooked"]);
+}

@@ -120,3 +120,12 @@ QList<QQuickItem *> visibleItemsNamed(QObject *root, const QString &name)
     });
     return out;
 }
+
+void shot(QQuickView &view, const char *name)
+{
+    const QString dir = qEnvironmentVariable("KW_SHOTS");
+    if (dir.isEmpty())
+        return;
+    QTest::qWait(400);
+    view.grabWindow().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+}

@@ -29,3 +29,7 @@ void clickItem(QQuickWindow *window, QQuickItem *item);
 void clickItemAt(QQuickWindow *window, QQuickItem *item, double x, double y);
 // Every item of that objectName that is visible, in reading order (top to bottom, left to right).
 QList<QQuickItem *> visibleItemsNamed(QObject *root, const QString &name);
+
+// With KW_SHOTS set to a folder, saves what the window shows there as name.png, to look at
+// under Xvfb; without it, does nothing.
+void shot(QQuickView &view, const char *name);
