@@ -101,6 +101,35 @@ QCoro::Task<Recipe> updateRecipe(std::shared_ptr<ApiClient> client, qint64 id, Q
     co_return recipeOf(route, o);
 }
 
+QCoro::Task<CookLog> cookLog(std::shared_ptr<ApiClient> client, qint64 recipeId)
+{
+    const QJsonObject o = co_await client->call(kGet, QStringLiteral("recipes/") + QString::number(recipeId) + QStringLiteral("/log"));
+    CookLog log;
+    for (const QJsonValue &v : o.value(QStringLiteral("entries")).toArray())
+        if (v.isObject())
+            log.entries.append(CookLogEntry::fromJson(v.toObject()));
+    log.summary = CookLogSummary::fromJson(o);
+    co_return log;
+}
+
+QCoro::Task<std::pair<CookLogEntry, CookLogSummary>> cookLogAdd(std::shared_ptr<ApiClient> client, qint64 recipeId,
+                                                                QDate day, std::optional<QString> note,
+                                                                std::optional<int> rating)
+{
+    QJsonObject body;
+    body.insert(QStringLiteral("cooked_at"), day.toString(Qt::ISODate));
+    body.insert(QStringLiteral("rating"), rating ? QJsonValue(*rating) : QJsonValue(QJsonValue::Null));
+    if (note)
+        body.insert(QStringLiteral("note"), *note);
+    const QJsonObject o = co_await client->call(kPost, QStringLiteral("recipes/") + QString::number(recipeId) + QStringLiteral("/log"), body);
+    co_return std::make_pair(CookLogEntry::fromJson(o.value(QStringLiteral("entry")).toObject()), CookLogSummary::fromJson(o));
+}
+
+QCoro::Task<void> cookLogDelete(std::shared_ptr<ApiClient> client, qint64 entryId)
+{
+    co_await client->call(kDelete, QStringLiteral("cooklog/") + QString::number(entryId));
+}
+
 QCoro::Task<Nutrition> nutritionEstimate(std::shared_ptr<ApiClient> client, qint64 id, bool force)
 {
     const QString route = QStringLiteral("recipes/") + QString::number(id) + QStringLiteral("/nutrition");

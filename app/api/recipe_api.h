@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api_client.h"
+#include "models/cook_log.h"
 #include "models/recipe.h"
 
 #include <QJsonObject>
@@ -57,6 +58,12 @@ QCoro::Task<SavedRecipe> saveRecipe(std::shared_ptr<ApiClient> client, Recipe re
 // `changes` holds only the keys to change, in recipe-object form.
 QCoro::Task<Recipe> updateRecipe(std::shared_ptr<ApiClient> client, qint64 id, QJsonObject changes);
 QCoro::Task<void> deleteRecipe(std::shared_ptr<ApiClient> client, qint64 id);
+// The cook log of a recipe, adding to it (the new entry and the new totals) and removing from it.
+QCoro::Task<CookLog> cookLog(std::shared_ptr<ApiClient> client, qint64 recipeId);
+QCoro::Task<std::pair<CookLogEntry, CookLogSummary>> cookLogAdd(std::shared_ptr<ApiClient> client, qint64 recipeId,
+                                                                QDate day, std::optional<QString> note,
+                                                                std::optional<int> rating);
+QCoro::Task<void> cookLogDelete(std::shared_ptr<ApiClient> client, qint64 entryId);
 // Nutrition per serving for a recipe; a long call (the server may ask a model).
 QCoro::Task<Nutrition> nutritionEstimate(std::shared_ptr<ApiClient> client, qint64 id, bool force);
 

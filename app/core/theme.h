@@ -54,6 +54,8 @@ class Theme : public QObject
     // Marks and labels drawn on pictures, not on a surface: the same in every design.
     Q_PROPERTY(QColor onPicture READ onPicture CONSTANT)
     Q_PROPERTY(QColor pictureScrim READ pictureScrim CONSTANT)
+    // Rating stars: amber in every design.
+    Q_PROPERTY(QColor star READ star CONSTANT)
     Q_PROPERTY(bool dark READ dark NOTIFY designChanged)
     Q_PROPERTY(bool hasPalettes READ hasPalettes NOTIFY designChanged)
     Q_PROPERTY(QString designId READ designId NOTIFY designChanged)
@@ -138,6 +140,7 @@ public:
     QColor shadow() const { return color(&ThemeColors::shadow); }
     static QColor onPicture() { return QColor(255, 255, 255); }
     static QColor pictureScrim() { return QColor(0, 0, 0); }
+    static QColor star() { return QColor(0xE0, 0xA8, 0x00); }
     bool dark() const { return m_dark; }
     bool hasPalettes() const { return m_design->light || m_design->dark; }
     QString designId() const { return m_design->id; }

@@ -59,7 +59,9 @@ ScreenPage {
         onClosed: {
             const key = chosen
             chosen = ""
-            if (key === "cookbooks")
+            if (key === "madeIt")
+                madeItSheet.open()
+            else if (key === "cookbooks")
                 picker.show(Number(recipeModel.recipeId))
             else if (key === "read")
                 recipeModel.readAloud()
@@ -82,7 +84,8 @@ ScreenPage {
         // qmllint enable unqualified
 
         SectionHeading { text: "COOK & PLAN" }
-        Entry { id: firstEntry; objectName: "menuCookbooks"; icon.name: "book"; text: "Cookbooks…"; key: "cookbooks" }
+        Entry { id: firstEntry; objectName: "menuMadeIt"; icon.name: "star-outline"; text: "Made it — rate & log"; key: "madeIt" }
+        Entry { objectName: "menuCookbooks"; icon.name: "book"; text: "Cookbooks…"; key: "cookbooks" }
         Entry { objectName: "menuReadAloud"; icon.name: "speaker"; text: "Read aloud"; key: "read" }
         SectionHeading { text: "SHARE & EXPORT" }
         Entry { objectName: "menuCopyLink"; icon.name: "link"; text: "Copy link"; key: "copyLink" }
@@ -97,6 +100,12 @@ ScreenPage {
     }
 
     CookbookPicker { id: picker }
+    MadeItSheet { id: madeItSheet; screenModel: recipeModel }
+    CookLogSheet {
+        id: cookLogSheet
+        screenModel: recipeModel
+        onLogAnother: madeItSheet.open()
+    }
 
     BusyIndicator {
         objectName: "recipeLoading"
@@ -128,10 +137,44 @@ ScreenPage {
         focus: true
         onSourceClicked: recipeModel.openSource()
 
-        header: NutritionStrip {
-            Layout.fillWidth: true
-            screenModel: recipeModel
-        }
+        header: [
+            // The cook log's summary: opens the log once there is one; "Made it" logs.
+            RowLayout {
+                objectName: "cookLogStrip"
+                Layout.fillWidth: true
+                spacing: 10
+                ListItem {
+                    objectName: "cookLogOpen"
+                    Layout.fillWidth: true
+                    leftPadding: 0
+                    enabled: recipeModel.madeBefore
+                    text: recipeModel.cookLine
+                    Accessible.name: recipeModel.cookLine
+                    onClicked: cookLogSheet.open()
+                    contentItem: Row {
+                        spacing: 10
+                        StarRow { anchors.verticalCenter: parent.verticalCenter; rating: recipeModel.cookRating; size: 18 }
+                        Label {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: recipeModel.cookLine
+                            font: Theme.bodyMedium
+                            color: Theme.onSurfaceVariant
+                        }
+                    }
+                }
+                Button {
+                    objectName: "madeItButton"
+                    kind: "text"
+                    icon.name: "cutlery"
+                    text: "Made it"
+                    onClicked: madeItSheet.open()
+                }
+            },
+            NutritionStrip {
+                Layout.fillWidth: true
+                screenModel: recipeModel
+            }
+        ]
 
         footer: Card {
             objectName: "notesCard"

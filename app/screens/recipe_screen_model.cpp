@@ -6,6 +6,7 @@
 #include "core/session.h"
 #include "state/narration.h"
 #include "state/recipe_by_id.h"
+#include "util/labels.h"
 #include "util/quantities.h"
 #include "util/speech_text.h"
 #include "util/toasts.h"
@@ -207,4 +208,134 @@ void RecipeScreenModel::copyLink()
         server.chop(1);
     m_app->platform().clipboard->setText(server + QStringLiteral("/r/") + QString::number(*m_recipe->id));
     m_app->toasts()->show(QStringLiteral("Link copied — it opens in the app on phones that have Kettlewise."));
+}
+
+double RecipeScreenModel::cookRating() const
+{
+    return m_recipe ? CookLogSummary::ofRecipe(*m_recipe).rating.value_or(0) : 0;
+}
+
+QString RecipeScreenModel::cookLine() const
+{
+    if (!m_recipe)
+        return {};
+    const CookLogSummary s = CookLogSummary::ofRecipe(*m_recipe);
+    return s.rating ? ratingText(*s.rating) + QStringLiteral(" · ") + s.countLabel() : s.countLabel();
+}
+
+bool RecipeScreenModel::madeBefore() const
+{
+    return m_recipe && CookLogSummary::ofRecipe(*m_recipe).count > 0;
+}
+
+QString RecipeScreenModel::logTitle() const
+{
+    return m_log && !m_logLoading ? m_log->summary.label() : QStringLiteral("Cook log");
+}
+
+QVariantList RecipeScreenModel::logEntries() const
+{
+    QVariantList out;
+    if (!m_log)
+        return out;
+    for (const CookLogEntry &e : m_log->entries) {
+        QString title = e.cookedAt + QStringLiteral(" · ") + agoLabel(e.cookedAt);
+        if (e.actor)
+            title += QStringLiteral(" · ") + *e.actor;
+        out.append(QVariantMap{{QStringLiteral("id"), double(e.id)},
+                               {QStringLiteral("title"), title},
+                               {QStringLiteral("note"), e.note.value_or(QString())},
+                               {QStringLiteral("rating"), e.rating ? double(*e.rating) : -1.0}});
+    }
+    return out;
+}
+
+QString RecipeScreenModel::ratingWord(int rating) const
+{
+    return ::ratingWord(rating >= 1 && rating <= 5 ? std::optional<int>(rating) : std::nullopt);
+}
+
+double RecipeScreenModel::starFill(double rating, int star) const
+{
+    return ::starFill(rating > 0 ? std::optional<double>(rating) : std::nullopt, star);
+}
+
+QString RecipeScreenModel::dayChipText(const QString &day) const
+{
+    const QDate d = QDate::fromString(day, Qt::ISODate);
+    if (d == QDate::currentDate())
+        return QStringLiteral("Today");
+    return QLocale().toString(d, QStringLiteral("ddd, MMM d"));
+}
+
+void RecipeScreenModel::logCooking(const QString &day, const QString &note, int rating)
+{
+    if (!m_app || !m_recipe || !m_recipe->id)
+        return;
+    const QDate date = QDate::fromString(day, Qt::ISODate);
+    if (!date.isValid())
+        return;
+    const QString trimmed = note.trimmed();
+    [](QPointer<RecipeScreenModel> self, QPointer<AppState> app, qint64 id, QDate date, std::optional<QString> note,
+       std::optional<int> rating) -> QCoro::Task<void> {
+        try {
+            const auto added = co_await app->recipes()->logCooking(id, date, note, rating);
+            if (!app)
+                co_return;
+            app->invalidateLibrary(id);
+            if (self && self->m_log)
+                self->loadCookLog();
+            app->toasts()->show(added.first.rating
+                                    ? QStringLiteral("Logged — ") + QString(*added.first.rating, QChar(0x2605)) + QStringLiteral(". Enjoy!")
+                                    : QStringLiteral("Logged. Enjoy!"));
+        } catch (const std::exception &e) {
+            if (app)
+                app->toasts()->show(failureText(e));
+        }
+    }(QPointer<RecipeScreenModel>(this), m_app, *m_recipe->id, date,
+      trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed.left(500)),
+      rating >= 1 && rating <= 5 ? std::optional<int>(rating) : std::nullopt);
+}
+
+void RecipeScreenModel::loadCookLog()
+{
+    if (!m_app || !m_recipe || !m_recipe->id)
+        return;
+    const quint64 generation = ++m_logGeneration;
+    m_logLoading = true;
+    m_logError.clear();
+    emit logChanged();
+    [](QPointer<RecipeScreenModel> self, QPointer<AppState> app, qint64 id, quint64 generation) -> QCoro::Task<void> {
+        std::optional<CookLog> log;
+        QString error;
+        try {
+            log = co_await app->recipes()->cookLog(id);
+        } catch (const std::exception &e) {
+            error = failureText(e);
+        }
+        if (!self || self->m_logGeneration != generation)
+            co_return;
+        self->m_logLoading = false;
+        self->m_log = log;
+        self->m_logError = error;
+        emit self->logChanged();
+    }(QPointer<RecipeScreenModel>(this), m_app, *m_recipe->id, generation);
+}
+
+void RecipeScreenModel::removeLogEntry(double entryId)
+{
+    if (!m_app || !m_recipe || !m_recipe->id)
+        return;
+    [](QPointer<RecipeScreenModel> self, QPointer<AppState> app, qint64 id, qint64 entry) -> QCoro::Task<void> {
+        try {
+            co_await app->recipes()->removeCookLogEntry(entry);
+            if (self)
+                self->loadCookLog();
+            if (app)
+                app->invalidateLibrary(id);
+        } catch (const std::exception &e) {
+            if (app)
+                app->toasts()->show(failureText(e));
+        }
+    }(QPointer<RecipeScreenModel>(this), m_app, *m_recipe->id, qint64(entryId));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/cook_log.h"
 #include "models/recipe.h"
 #include "screens/page_model.h"
 
@@ -26,6 +27,15 @@ class RecipeScreenModel : public PageModel
     // The factor the reader scaled to: what read aloud and the copied list use.
     Q_PROPERTY(double factor READ factor WRITE setFactor NOTIFY factorChanged)
     Q_PROPERTY(bool hasSource READ hasSource NOTIFY changed)
+    // The cook-log strip, from the recipe's own totals.
+    Q_PROPERTY(double cookRating READ cookRating NOTIFY changed)
+    Q_PROPERTY(QString cookLine READ cookLine NOTIFY changed)
+    Q_PROPERTY(bool madeBefore READ madeBefore NOTIFY changed)
+    // The cook-log sheet.
+    Q_PROPERTY(bool logLoading READ logLoading NOTIFY logChanged)
+    Q_PROPERTY(QString logError READ logError NOTIFY logChanged)
+    Q_PROPERTY(QString logTitle READ logTitle NOTIFY logChanged)
+    Q_PROPERTY(QVariantList logEntries READ logEntries NOTIFY logChanged)
 
 public:
     enum View { Loading, Failed, Loaded };
@@ -56,6 +66,20 @@ public:
     Q_INVOKABLE void stopNarration();
     Q_INVOKABLE void copyList();
     Q_INVOKABLE void copyLink();
+    double cookRating() const;
+    QString cookLine() const;
+    bool madeBefore() const;
+    bool logLoading() const { return m_logLoading; }
+    QString logError() const { return m_logError; }
+    QString logTitle() const;
+    QVariantList logEntries() const;
+    // Logs a cooking: day as YYYY-MM-DD, rating 1 to 5 or 0 for none.
+    Q_INVOKABLE void logCooking(const QString &day, const QString &note, int rating);
+    Q_INVOKABLE void loadCookLog();
+    Q_INVOKABLE void removeLogEntry(double entryId);
+    Q_INVOKABLE QString ratingWord(int rating) const;
+    Q_INVOKABLE double starFill(double rating, int star) const;
+    Q_INVOKABLE QString dayChipText(const QString &day) const;
     double factor() const { return m_factor; }
     void setFactor(double f);
     bool hasSource() const { return m_recipe && m_recipe->sourceUrl.has_value(); }
@@ -65,6 +89,7 @@ signals:
     void changed();
     void nutritionBusyChanged();
     void factorChanged();
+    void logChanged();
 
 protected:
     void connectHolders() override;
@@ -79,5 +104,9 @@ private:
     std::optional<Recipe> m_recipe;
     bool m_nutritionBusy = false;
     double m_factor = 1.0;
+    bool m_logLoading = false;
+    QString m_logError;
+    std::optional<CookLog> m_log;
+    quint64 m_logGeneration = 0;
     quint64 m_generation = 0;
 };

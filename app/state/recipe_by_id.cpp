@@ -57,3 +57,29 @@ QCoro::Task<void> RecipeByIdNotifier::estimateNutrition(qint64 id, bool force)
         throw ApiException::notLoggedIn();
     co_await api::nutritionEstimate(client, id, force);
 }
+
+QCoro::Task<CookLog> RecipeByIdNotifier::cookLog(qint64 id)
+{
+    auto client = m_client->current();
+    if (!client)
+        co_return CookLog{};
+    co_return co_await api::cookLog(client, id);
+}
+
+QCoro::Task<std::pair<CookLogEntry, CookLogSummary>> RecipeByIdNotifier::logCooking(qint64 id, QDate day,
+                                                                                    std::optional<QString> note,
+                                                                                    std::optional<int> rating)
+{
+    auto client = m_client->current();
+    if (!client)
+        throw ApiException::notLoggedIn();
+    co_return co_await api::cookLogAdd(client, id, day, note, rating);
+}
+
+QCoro::Task<void> RecipeByIdNotifier::removeCookLogEntry(qint64 entryId)
+{
+    auto client = m_client->current();
+    if (!client)
+        throw ApiException::notLoggedIn();
+    co_await api::cookLogDelete(client, entryId);
+}

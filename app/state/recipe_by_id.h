@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client_source.h"
+#include "models/cook_log.h"
 #include "models/recipe.h"
 
 #include <QHash>
@@ -18,6 +19,11 @@ public:
     // Changes and estimates; the caller reloads what they touched (AppState::invalidateLibrary).
     QCoro::Task<void> update(qint64 id, QJsonObject changes);
     QCoro::Task<void> estimateNutrition(qint64 id, bool force);
+    // The cook log, loaded when asked; logging and removing entries.
+    QCoro::Task<CookLog> cookLog(qint64 id);
+    QCoro::Task<std::pair<CookLogEntry, CookLogSummary>> logCooking(qint64 id, QDate day, std::optional<QString> note,
+                                                                    std::optional<int> rating);
+    QCoro::Task<void> removeCookLogEntry(qint64 entryId);
     void invalidate(qint64 id);
     void invalidateAll();
 signals:

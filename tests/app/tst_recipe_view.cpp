@@ -5,6 +5,7 @@
 #include "app.h"
 #include "core/router.h"
 #include "core/theme.h"
+#include "models/cook_log.h"
 #include "screens/recipe_view_model.h"
 #include "state/library_list.h"
 #include "core/session.h"
@@ -242,6 +243,109 @@ private slots:
         QVERIFY(find("nutritionEstimate"));
         QVERIFY(takeQmlWarnings().isEmpty());
         AppState::setInstance(nullptr);
+    }
+
+    // Made it: five stars and a note are logged, the strip counts it, the log lists it and a
+    // removal takes it back. Star 3 twice leaves no rating.
+    void madeItAndTheCookLog()
+    {
+        TestServer server;
+        QVERIFY(server.start());
+        FakePlatform platform;
+        AppState state(platform.services());
+        AppState::setInstance(&state);
+        state.theme()->setAnimated(false);
+        waitTask(state.restore());
+        auto r = waitTask(api::login(ApiClient::create(server.url()), QString::fromLatin1(TestServer::adminEmail),
+                                     QString::fromLatin1(TestServer::password), QStringLiteral("linux"), std::nullopt));
+        waitTask(state.session()->signIn(server.url(), r.token, r.user));
+        QQuickView view;
+        QVERIFY(showAppFrame(view, QSize(900, 700)));
+        auto *root = view.rootObject();
+        auto find = [&](const char *name) -> QQuickItem * {
+            const auto items = visibleItemsNamed(root, QString::fromLatin1(name));
+            return items.isEmpty() ? nullptr : items.first();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(state.library()->count() > 0, 10000);
+        qint64 soup = 0;
+        for (const Recipe &rec : state.library()->recipes())
+            if (rec.title == QLatin1String("Roasted Red Pepper Soup"))
+                soup = *rec.id;
+        QVERIFY(soup > 0);
+        const qint64 before = waitTask(api::getRecipe(state.apiClient(), soup)).cookedCount.value_or(0);
+        state.router()->go(QStringLiteral("/recipe/") + QString::number(soup));
+        QTRY_VERIFY_WITH_TIMEOUT(find("madeItButton"), 10000);
+        const QString line = find("cookLogOpen")->property("text").toString();
+        QVERIFY(line.contains(QStringLiteral("made %1×").arg(before)));
+
+        clickItem(&view, find("madeItButton"));
+        QTRY_VERIFY(find("madeItStar3"));
+        clickItem(&view, find("madeItStar3"));
+        QTRY_COMPARE(find("madeItWord")->property("text").toString(), QStringLiteral("Good"));
+        clickItem(&view, find("madeItStar3"));
+        QTRY_COMPARE(find("madeItWord")->property("text").toString(), QStringLiteral("Tap a star to rate (optional)"));
+        clickItem(&view, find("madeItStar5"));
+        QCOMPARE(find("madeItWord")->property("text").toString(), QStringLiteral("A keeper!"));
+        QCOMPARE(find("madeItDay")->property("text").toString(), QStringLiteral("Today"));
+        clickItem(&view, find("madeItNote"));
+        for (const char c : QByteArray("Smokier next time"))
+            QTest::keyClick(&view, c);
+        clickItem(&view, find("madeItLog"));
+        QTRY_COMPARE_WITH_TIMEOUT(find("toastMessage") ? find("toastMessage")->property("text").toString() : QString(),
+                                  QStringLiteral("Logged — ★★★★★. Enjoy!"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(find("cookLogOpen")->property("text").toString().contains(QStringLiteral("made %1×").arg(before + 1)), 10000);
+
+        QTRY_VERIFY(!findByName(root, QStringLiteral("madeItSheet"))->property("visible").toBool());
+        clickItem(&view, find("cookLogOpen"));
+        QTRY_VERIFY_WITH_TIMEOUT(find("cookLogEntry0"), 10000);
+        QCOMPARE(visibleItemsNamed(root, QStringLiteral("cookLogEntry0")).size(), 1);
+        const auto log = waitTask(api::cookLog(state.apiClient(), soup));
+        QCOMPARE(log.entries.size(), before + 1);
+        QCOMPARE(log.entries.first().note.value_or(QString()), QStringLiteral("Smokier next time"));
+        QCOMPARE(log.entries.first().rating.value_or(0), 5);
+        clickItem(&view, find("cookLogRemove0"));
+        QTRY_VERIFY_WITH_TIMEOUT(waitTask(api::cookLog(state.apiClient(), soup)).entries.size() == before, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(find("cookLogOpen")->property("text").toString().contains(QStringLiteral("made %1×").arg(before)), 10000);
+        QVERIFY(takeQmlWarnings().isEmpty());
+        AppState::setInstance(nullptr);
+    }
+
+    void summaryTexts_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("countLabel");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("never") << QByteArray(R"({"cooked_count":0})") << QStringLiteral("Not made yet") << QStringLiteral("Not made yet");
+        QTest::newRow("made, rated") << QByteArray(R"({"cooked_count":"3","rating":4.5,"last_cooked":"2026-12-11"})")
+                                     << QStringLiteral("made 3× · last 5 d ago") << QStringLiteral("★ 4.5 · made 3× · last 5 d ago");
+        QTest::newRow("made, unrated") << QByteArray(R"({"cooked_count":1,"rating":"x"})") << QStringLiteral("made 1×") << QStringLiteral("made 1×");
+    }
+    void summaryTexts()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, countLabel);
+        QFETCH(QString, label);
+        const auto s = CookLogSummary::fromJson(QJsonDocument::fromJson(json).object());
+        const QDate today(2026, 12, 16);
+        QCOMPARE(s.countLabel(today), countLabel);
+        QCOMPARE(s.label(today), label);
+    }
+
+    void starsByQuarters_data()
+    {
+        QTest::addColumn<double>("rating");
+        QTest::addColumn<QList<double>>("fills");
+        QTest::newRow("3.8") << 3.8 << QList<double>{1, 1, 1, 1, 0};
+        QTest::newRow("3.3") << 3.3 << QList<double>{1, 1, 1, 0.5, 0};
+        QTest::newRow("3.2") << 3.2 << QList<double>{1, 1, 1, 0, 0};
+        QTest::newRow("none") << 0.0 << QList<double>{0, 0, 0, 0, 0};
+    }
+    void starsByQuarters()
+    {
+        QFETCH(double, rating);
+        QFETCH(QList<double>, fills);
+        for (int i = 1; i <= 5; ++i)
+            QCOMPARE(starFill(rating > 0 ? std::optional<double>(rating) : std::nullopt, i), fills[i - 1]);
     }
 };
 
