@@ -290,6 +290,7 @@ private slots:
         clickItem(&view, find("madeItNote"));
         for (const char c : QByteArray("Smokier next time"))
             QTest::keyClick(&view, c);
+        shot(view, "made-it");
         clickItem(&view, find("madeItLog"));
         QTRY_COMPARE_WITH_TIMEOUT(find("toastMessage") ? find("toastMessage")->property("text").toString() : QString(),
                                   QStringLiteral("Logged — ★★★★★. Enjoy!"), 10000);
@@ -299,6 +300,7 @@ private slots:
         clickItem(&view, find("cookLogOpen"));
         QTRY_VERIFY_WITH_TIMEOUT(find("cookLogEntry0"), 10000);
         QCOMPARE(visibleItemsNamed(root, QStringLiteral("cookLogEntry0")).size(), 1);
+        shot(view, "cook-log");
         const auto log = waitTask(api::cookLog(state.apiClient(), soup));
         QCOMPARE(log.entries.size(), before + 1);
         QCOMPARE(log.entries.first().note.value_or(QString()), QStringLiteral("Smokier next time"));
