@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Kettlewise
 
-// Five stars for a rating: full from a quarter below each star, half from three quarters.
+// Five stars for a rating, full, half or empty by the shared star rule.
 Row {
     id: row
     property real rating: 0
@@ -14,7 +14,7 @@ Row {
         model: 5
         Icon {
             required property int index
-            readonly property real fill: row.rating >= index + 1 - 0.25 ? 1 : row.rating >= index + 1 - 0.75 ? 0.5 : 0
+            readonly property real fill: StarRule.fill(row.rating, index + 1)
             size: row.size
             name: fill === 1 ? "star" : fill === 0.5 ? "star-half" : "star-outline"
             color: fill > 0 ? Theme.star : Theme.outline

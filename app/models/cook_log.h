@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDate>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -45,3 +47,18 @@ struct CookLog
 double starFill(std::optional<double> rating, int i);
 // "Not again" … "A keeper!", or the hint without a rating.
 QString ratingWord(std::optional<int> rating);
+
+// The star rule for QML's star rows.
+class StarRule : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    explicit StarRule(QObject *parent = nullptr) : QObject(parent) {}
+    // Rating 0 or less counts as none.
+    Q_INVOKABLE static double fill(double rating, int star)
+    {
+        return starFill(rating > 0 ? std::optional<double>(rating) : std::nullopt, star);
+    }
+};

@@ -255,11 +255,6 @@ QString RecipeScreenModel::ratingWord(int rating) const
     return ::ratingWord(rating >= 1 && rating <= 5 ? std::optional<int>(rating) : std::nullopt);
 }
 
-double RecipeScreenModel::starFill(double rating, int star) const
-{
-    return ::starFill(rating > 0 ? std::optional<double>(rating) : std::nullopt, star);
-}
-
 QString RecipeScreenModel::dayChipText(const QString &day) const
 {
     const QDate d = QDate::fromString(day, Qt::ISODate);

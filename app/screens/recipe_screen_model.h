@@ -78,7 +78,6 @@ public:
     Q_INVOKABLE void loadCookLog();
     Q_INVOKABLE void removeLogEntry(double entryId);
     Q_INVOKABLE QString ratingWord(int rating) const;
-    Q_INVOKABLE double starFill(double rating, int star) const;
     Q_INVOKABLE QString dayChipText(const QString &day) const;
     double factor() const { return m_factor; }
     void setFactor(double f);

@@ -40,6 +40,39 @@ QStringList headings(const QVariantList &rows)
     return out;
 }
 
+// The real frame, signed in to a fresh demo server, with the library loaded.
+struct SignedIn
+{
+    TestServer server;
+    FakePlatform platform;
+    std::unique_ptr<AppState> state;
+    QQuickView view;
+
+    bool start()
+    {
+        if (!server.start())
+            return false;
+        state = std::make_unique<AppState>(platform.services());
+        AppState::setInstance(state.get());
+        state->theme()->setAnimated(false);
+        waitTask(state->restore());
+        auto r = waitTask(api::login(ApiClient::create(server.url()), QString::fromLatin1(TestServer::adminEmail),
+                                     QString::fromLatin1(TestServer::password), QStringLiteral("linux"), std::nullopt));
+        waitTask(state->session()->signIn(server.url(), r.token, r.user));
+        return showAppFrame(view, QSize(900, 700))
+            && QTest::qWaitFor([&] { return state->library()->count() > 0; }, 10000);
+    }
+    ~SignedIn()
+    {
+        AppState::setInstance(nullptr);
+    }
+    QQuickItem *find(const char *name) const
+    {
+        const auto items = visibleItemsNamed(view.rootObject(), QString::fromLatin1(name));
+        return items.isEmpty() ? nullptr : items.first();
+    }
+};
+
 } // namespace
 
 class RecipeViewTest : public QObject
@@ -166,24 +199,13 @@ private slots:
     // nutrition strip's estimate, both answers.
     void recipePageAgainstTheServer()
     {
-        TestServer server;
-        QVERIFY(server.start());
-        FakePlatform platform;
-        AppState state(platform.services());
-        AppState::setInstance(&state);
-        state.theme()->setAnimated(false);
-        waitTask(state.restore());
-        auto r = waitTask(api::login(ApiClient::create(server.url()), QString::fromLatin1(TestServer::adminEmail),
-                                     QString::fromLatin1(TestServer::password), QStringLiteral("linux"), std::nullopt));
-        waitTask(state.session()->signIn(server.url(), r.token, r.user));
-        QQuickView view;
-        QVERIFY(showAppFrame(view, QSize(900, 700)));
+        SignedIn page;
+        QVERIFY(page.start());
+        AppState &state = *page.state;
+        FakePlatform &platform = page.platform;
+        QQuickView &view = page.view;
         auto *root = view.rootObject();
-        auto find = [&](const char *name) -> QQuickItem * {
-            const auto items = visibleItemsNamed(root, QString::fromLatin1(name));
-            return items.isEmpty() ? nullptr : items.first();
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(state.library()->count() > 0, 10000);
+        auto find = [&](const char *name) { return page.find(name); };
         // Scrolls the recipe page to an item before a click, as a person would.
         const auto reveal = [&](QQuickItem *item) {
             QMetaObject::invokeMethod(find("recipeView"), "ensureVisible", Q_ARG(QVariant, QVariant::fromValue(item)));
@@ -242,31 +264,18 @@ private slots:
                                   QStringLiteral("Needs the smart clean-up key (Settings → Server settings)."), 10000);
         QVERIFY(find("nutritionEstimate"));
         QVERIFY(takeQmlWarnings().isEmpty());
-        AppState::setInstance(nullptr);
     }
 
     // Made it: five stars and a note are logged, the strip counts it, the log lists it and a
     // removal takes it back. Star 3 twice leaves no rating.
     void madeItAndTheCookLog()
     {
-        TestServer server;
-        QVERIFY(server.start());
-        FakePlatform platform;
-        AppState state(platform.services());
-        AppState::setInstance(&state);
-        state.theme()->setAnimated(false);
-        waitTask(state.restore());
-        auto r = waitTask(api::login(ApiClient::create(server.url()), QString::fromLatin1(TestServer::adminEmail),
-                                     QString::fromLatin1(TestServer::password), QStringLiteral("linux"), std::nullopt));
-        waitTask(state.session()->signIn(server.url(), r.token, r.user));
-        QQuickView view;
-        QVERIFY(showAppFrame(view, QSize(900, 700)));
+        SignedIn page;
+        QVERIFY(page.start());
+        AppState &state = *page.state;
+        QQuickView &view = page.view;
         auto *root = view.rootObject();
-        auto find = [&](const char *name) -> QQuickItem * {
-            const auto items = visibleItemsNamed(root, QString::fromLatin1(name));
-            return items.isEmpty() ? nullptr : items.first();
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(state.library()->count() > 0, 10000);
+        auto find = [&](const char *name) { return page.find(name); };
         qint64 soup = 0;
         for (const Recipe &rec : state.library()->recipes())
             if (rec.title == QLatin1String("Roasted Red Pepper Soup"))
@@ -309,7 +318,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(waitTask(api::cookLog(state.apiClient(), soup)).entries.size() == before, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(find("cookLogOpen")->property("text").toString().contains(QStringLiteral("made %1×").arg(before)), 10000);
         QVERIFY(takeQmlWarnings().isEmpty());
-        AppState::setInstance(nullptr);
     }
 
     void summaryTexts_data()
