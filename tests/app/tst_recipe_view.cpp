@@ -204,7 +204,6 @@ private slots:
         AppState &state = *page.state;
         FakePlatform &platform = page.platform;
         QQuickView &view = page.view;
-        auto *root = view.rootObject();
         auto find = [&](const char *name) { return page.find(name); };
         // Scrolls the recipe page to an item before a click, as a person would.
         const auto reveal = [&](QQuickItem *item) {
