@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include "api/session_api.h"
+#include "state/cook_state.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -135,6 +136,14 @@ NarrationNotifier *AppState::narration()
     if (!m_narration)
         m_narration = new NarrationNotifier(m_services.textToSpeech, m_services.preferences, this);
     return m_narration;
+}
+
+CookStateNotifier *AppState::cookState(qint64 recipeId)
+{
+    CookStateNotifier *&holder = m_cookStates[recipeId];
+    if (!holder)
+        holder = new CookStateNotifier(recipeId, m_services.preferences, this);
+    return holder;
 }
 
 Theme *AppState::theme()

@@ -13,12 +13,14 @@
 #include "state/narration.h"
 #include "util/toasts.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QStringList>
 #include <memory>
 
+class CookStateNotifier;
 class QIcon;
 class QImage;
 class QQuickWindow;
@@ -76,6 +78,8 @@ public:
     // The kitchen timers of the whole program: they survive moving between pages.
     TimersNotifier *timers();
     NarrationNotifier *narration();
+    // One recipe's cooking progress, shared by the recipe and cook pages for the whole run.
+    CookStateNotifier *cookState(qint64 recipeId);
     // The window's theme from the current design and the desktop's brightness.
     Theme *theme();
 
@@ -135,6 +139,7 @@ private:
     DesignNotifier *m_design = nullptr;
     TimersNotifier *m_timers = nullptr;
     NarrationNotifier *m_narration = nullptr;
+    QHash<qint64, CookStateNotifier *> m_cookStates;
     Theme *m_theme = nullptr;
     QString m_designServer; // the address the design defaults were last asked of
     bool m_shown = false; // the first frame is on screen

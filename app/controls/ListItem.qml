@@ -4,13 +4,16 @@ import Kettlewise
 
 // A row of a list or a menu sheet: an optional icon, its text and a second line, and an
 // optional tick ("check") or single-choice ring ("radio") before them. Enter and Space act on
-// it; with "arrowKeys" the up and down arrows walk to the rows beside it.
+// it; with "arrowKeys" the up and down arrows walk to the rows beside it. "danger" draws a
+// destructive row in the error colour; "trailing" puts a word at the right end ("Restore").
 T.ItemDelegate {
     id: control
     property string subtitle
     property string mark: ""
     property bool arrowKeys: false
     property int subtitleLines: 1
+    property bool danger: false
+    property string trailing: ""
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, implicitContentHeight + topPadding + bottomPadding)
     leftPadding: 20
@@ -32,6 +35,8 @@ T.ItemDelegate {
     Keys.onDownPressed: (event) => { if (arrowKeys) control.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason); else event.accepted = false }
     Keys.onUpPressed: (event) => { if (arrowKeys) control.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason); else event.accepted = false }
 
+    // Built with the control and never replaced, so its ids cost nothing.
+    // qmllint disable deferred-property-id
     contentItem: Row {
         spacing: control.spacing
         Item {
@@ -56,16 +61,17 @@ T.ItemDelegate {
             anchors.verticalCenter: parent.verticalCenter
             name: control.icon.name
             size: 22
+            color: control.danger ? Theme.error : Theme.onSurfaceVariant
         }
         Column {
             anchors.verticalCenter: parent.verticalCenter
-            width: control.availableWidth - x
+            width: control.availableWidth - x - (trailingText.visible ? trailingText.width + control.spacing : 0)
             spacing: 2
             Text {
                 width: parent.width
                 text: control.text
                 font: control.font
-                color: control.enabled ? Theme.onSurface : Theme.alpha(Theme.onSurface, 0.38)
+                color: !control.enabled ? Theme.alpha(Theme.onSurface, 0.38) : control.danger ? Theme.error : Theme.onSurface
                 elide: Text.ElideRight
             }
             Text {
@@ -78,6 +84,14 @@ T.ItemDelegate {
                 maximumLineCount: control.subtitleLines
                 elide: Text.ElideRight
             }
+        }
+        Text {
+            id: trailingText
+            visible: control.trailing !== ""
+            anchors.verticalCenter: parent.verticalCenter
+            text: control.trailing
+            font: Theme.labelLarge
+            color: Theme.primary
         }
     }
     background: Rectangle {

@@ -65,12 +65,24 @@ ScreenPage {
                 picker.show(Number(recipeModel.recipeId))
             else if (key === "read")
                 recipeModel.readAloud()
+            else if (key === "notes")
+                notesSheet.show()
+            else if (key === "versions")
+                recipeModel.loadVersions()
+            else if (key === "clear")
+                recipeModel.clearCookState()
+            else if (key === "shareLink")
+                recipeModel.shareLink()
             else if (key === "copyLink")
                 recipeModel.copyLink()
+            else if (key === "shareList")
+                recipeModel.shareList()
             else if (key === "copyList")
                 recipeModel.copyList()
             else if (key === "original")
                 recipeModel.openSource()
+            else if (key === "delete")
+                deleteDialog.open()
         }
 
         // qmllint disable unqualified
@@ -87,9 +99,21 @@ ScreenPage {
         Entry { id: firstEntry; objectName: "menuMadeIt"; icon.name: "star-outline"; text: "Made it — rate & log"; key: "madeIt" }
         Entry { objectName: "menuCookbooks"; icon.name: "book"; text: "Cookbooks…"; key: "cookbooks" }
         Entry { objectName: "menuReadAloud"; icon.name: "speaker"; text: "Read aloud"; key: "read" }
+        SectionHeading { text: "EDIT & FIX" }
+        Entry { objectName: "menuNotes"; icon.name: "pencil"; text: "Notes & tags"; key: "notes" }
+        Entry { objectName: "menuVersions"; icon.name: "history"; text: "Versions…"; key: "versions" }
+        Entry {
+            objectName: "menuClearCook"
+            visible: !recipeModel.cookEmpty
+            icon.name: "restart"
+            text: "Clear ticks & scale"
+            key: "clear"
+        }
         SectionHeading { text: "SHARE & EXPORT" }
+        Entry { objectName: "menuShareLink"; icon.name: "share"; text: "Share link — opens in the app"; key: "shareLink" }
         Entry { objectName: "menuCopyLink"; icon.name: "link"; text: "Copy link"; key: "copyLink" }
-        Entry { objectName: "menuCopyList"; icon.name: "basket"; text: "Copy ingredient list"; key: "copyList" }
+        Entry { objectName: "menuShareList"; icon.name: "share"; text: "Share ingredient list"; key: "shareList" }
+        Entry { objectName: "menuCopyList"; icon.name: "list"; text: "Copy ingredient list"; key: "copyList" }
         Entry {
             objectName: "menuOpenOriginal"
             visible: recipeModel.hasSource
@@ -97,6 +121,157 @@ ScreenPage {
             text: "Open original"
             key: "original"
         }
+        MenuSeparator { Layout.fillWidth: true }
+        Entry { objectName: "menuDelete"; icon.name: "bin"; text: "Delete recipe"; danger: true; key: "delete" }
+    }
+
+    // Notes, tags and course; only "Save" changes anything.
+    Sheet {
+        id: notesSheet
+        objectName: "notesSheet"
+        sideMargin: 24
+        spacing: 14
+        function show() {
+            notesField.text = recipeModel.notes
+            tagsField.text = recipeModel.tagsText
+            courseBox.currentIndex = recipeModel.courseIndex
+            open()
+        }
+        onOpened: notesField.textArea.forceActiveFocus()
+        Label { text: "My notes"; font: Theme.titleLarge; Accessible.role: Accessible.Heading }
+        TextArea {
+            id: notesField
+            objectName: "notesField"
+            Layout.fillWidth: true
+            placeholderText: "Tweaks, substitutions, what worked…"
+        }
+        TextField {
+            id: tagsField
+            objectName: "tagsField"
+            Layout.fillWidth: true
+            label: "Tags"
+            placeholderText: "dinner, weeknight, kids"
+            onAccepted: saveNotes.clicked()
+        }
+        Label { text: "Course"; font: Theme.labelLarge; color: Theme.onSurfaceVariant }
+        ComboBox {
+            id: courseBox
+            objectName: "courseBox"
+            Layout.fillWidth: true
+            model: recipeModel.courseChoices
+            Accessible.name: "Course"
+        }
+        Label {
+            Layout.fillWidth: true
+            text: "The auto-planner only puts mains in dinner slots"
+            font: Theme.bodySmall
+            color: Theme.onSurfaceVariant
+            wrapMode: Text.Wrap
+        }
+        Button {
+            id: saveNotes
+            objectName: "notesSave"
+            Layout.alignment: Qt.AlignRight
+            kind: "filled"
+            text: "Save"
+            onClicked: {
+                recipeModel.saveNotes(notesField.text, tagsField.text, courseBox.currentIndex)
+                notesSheet.close()
+            }
+        }
+    }
+
+    // Earlier states of the recipe, opened once they are loaded.
+    Connections {
+        target: recipeModel
+        function onVersionsReady() { versionsSheet.open() }
+    }
+    Sheet {
+        id: versionsSheet
+        objectName: "versionsSheet"
+        onOpened: {
+            const first = versionRows.itemAt(0)
+            if (first)
+                first.forceActiveFocus()
+        }
+        Label { Layout.leftMargin: 20; text: "Versions"; font: Theme.titleLarge; Accessible.role: Accessible.Heading }
+        Label {
+            objectName: "versionsNote"
+            Layout.fillWidth: true
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            text: recipeModel.versionsNote
+            color: Theme.onSurfaceVariant
+            wrapMode: Text.Wrap
+        }
+        Repeater {
+            id: versionRows
+            model: recipeModel.versionRows
+            delegate: ListItem {
+                id: versionRow
+                required property var modelData
+                objectName: "versionRow"
+                Layout.fillWidth: true
+                arrowKeys: true
+                text: modelData.label
+                subtitle: modelData.line
+                subtitleLines: 2
+                trailing: "Restore"
+                onClicked: restoreDialog.ask(versionRow.modelData) // qmllint disable unqualified
+            }
+        }
+    }
+    Dialog {
+        id: restoreDialog
+        objectName: "restoreDialog"
+        property var version: ({})
+        function ask(v) {
+            version = v
+            open()
+        }
+        title: "Restore “" + (version.label ?? "") + "”?"
+        Label {
+            width: parent.width
+            text: restoreDialog.version.question ?? ""
+            wrapMode: Text.Wrap
+        }
+        buttons: [
+            Button { kind: "text"; text: "Cancel"; onClicked: restoreDialog.close() },
+            Button {
+                objectName: "restoreConfirm"
+                kind: "text"
+                text: "Restore"
+                onClicked: {
+                    restoreDialog.close()
+                    versionsSheet.close()
+                    recipeModel.restoreVersion(restoreDialog.version.id, restoreDialog.version.label)
+                }
+            }
+        ]
+    }
+
+    Dialog {
+        id: deleteDialog
+        objectName: "deleteDialog"
+        title: "Delete recipe?"
+        Label {
+            width: parent.width
+            text: "“" + recipeModel.title + "” will be removed from your library."
+            wrapMode: Text.Wrap
+        }
+        buttons: [
+            Button { kind: "text"; text: "Cancel"; onClicked: deleteDialog.close() },
+            Button {
+                objectName: "deleteConfirm"
+                kind: "text"
+                danger: true
+                text: "Delete"
+                onClicked: {
+                    deleteDialog.close()
+                    recipeModel.deleteRecipe()
+                }
+            }
+        ]
     }
 
     CookbookPicker { id: picker }
@@ -105,6 +280,14 @@ ScreenPage {
         id: cookLogSheet
         screenModel: recipeModel
         onLogAnother: madeItSheet.open()
+    }
+
+    FloatingAction {
+        objectName: "cookAction"
+        visible: recipeModel.view === RecipeScreenModel.Loaded && recipeModel.cookAction !== ""
+        icon.name: recipeModel.doneSteps.length > 0 ? "play" : "cutlery"
+        text: recipeModel.cookAction
+        onClicked: recipeModel.openCook()
     }
 
     BusyIndicator {
@@ -130,9 +313,15 @@ ScreenPage {
         visible: recipeModel.view === RecipeScreenModel.Loaded
         recipe: recipeModel.recipe
         bottomPadding: 96
+        // Ticks and scale are the recipe's cooking progress, shared with the cook page.
+        Binding { target: body.model; property: "tickedIngredients"; value: recipeModel.tickedIngredients }
+        Binding { target: body.model; property: "doneSteps"; value: recipeModel.doneSteps }
+        Binding { target: body.model; property: "factorInput"; value: recipeModel.factor }
         Connections {
             target: body.model
             function onFactorEdited(factor) { recipeModel.factor = factor }
+            function onIngredientToggleRequested(position) { recipeModel.toggleIngredient(position) }
+            function onStepToggleRequested(position) { recipeModel.toggleStep(position) }
         }
         focus: true
         onSourceClicked: recipeModel.openSource()
@@ -177,9 +366,21 @@ ScreenPage {
         ]
 
         footer: Card {
+            id: notesCard
             objectName: "notesCard"
             Layout.fillWidth: true
             level: 2
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: "My notes"
+            Keys.onReturnPressed: notesSheet.show()
+            Keys.onEnterPressed: notesSheet.show()
+            Keys.onSpacePressed: notesSheet.show()
+            TapHandler { onTapped: notesSheet.show() }
+            HoverHandler { id: notesHover; cursorShape: Qt.PointingHandCursor }
+            // Over the card's whole surface, not only its padded content.
+            StateLayer { parent: notesCard.background; radius: Theme.cardRadius; hovered: notesHover.hovered }
+            FocusRing { parent: notesCard.background; shown: notesCard.activeFocus; baseRadius: Theme.cardRadius; gap: 0 }
             ColumnLayout {
                 anchors.fill: parent
                 spacing: 4

@@ -4,6 +4,7 @@
 #include "api/api_exception.h"
 #include "core/platform.h"
 #include "core/session.h"
+#include "state/cook_state.h"
 #include "state/narration.h"
 #include "state/recipe_by_id.h"
 #include "util/labels.h"
@@ -11,6 +12,7 @@
 #include "util/speech_text.h"
 #include "util/toasts.h"
 
+#include <QJsonArray>
 #include <QPointer>
 #include <QUrl>
 #include <qcoro/qcorotask.h>
@@ -24,6 +26,7 @@ void RecipeScreenModel::setRecipeId(const QString &id)
         return;
     m_id = next;
     emit recipeIdChanged();
+    watchCookState();
     load();
 }
 
@@ -33,7 +36,77 @@ void RecipeScreenModel::connectHolders()
         if (id == m_id)
             load();
     });
+    watchCookState();
     load();
+}
+
+void RecipeScreenModel::watchCookState()
+{
+    if (m_cook)
+        disconnect(m_cook, nullptr, this, nullptr);
+    m_cook = m_app && m_id > 0 ? m_app->cookState(m_id) : nullptr;
+    if (m_cook)
+        connect(m_cook, &CookStateNotifier::changed, this, &RecipeScreenModel::cookChanged);
+    emit cookChanged();
+}
+
+double RecipeScreenModel::factor() const
+{
+    return m_cook ? m_cook->state().factor : 1.0;
+}
+
+static QVariantList positionList(const QList<int> &positions)
+{
+    QVariantList out;
+    for (int p : positions)
+        out.append(p);
+    return out;
+}
+
+QVariantList RecipeScreenModel::tickedIngredients() const
+{
+    return m_cook ? positionList(m_cook->state().ingredients) : QVariantList();
+}
+
+QVariantList RecipeScreenModel::doneSteps() const
+{
+    return m_cook ? positionList(m_cook->state().steps) : QVariantList();
+}
+
+bool RecipeScreenModel::cookEmpty() const
+{
+    return !m_cook || m_cook->state().isEmpty();
+}
+
+QString RecipeScreenModel::cookAction() const
+{
+    if (!m_recipe || m_recipe->steps.isEmpty())
+        return {};
+    return m_cook && !m_cook->state().steps.isEmpty() ? QStringLiteral("Continue cooking") : QStringLiteral("Cook");
+}
+
+void RecipeScreenModel::toggleIngredient(int position)
+{
+    if (m_cook)
+        m_cook->toggleIngredient(position);
+}
+
+void RecipeScreenModel::toggleStep(int position)
+{
+    if (m_cook)
+        m_cook->toggleStep(position);
+}
+
+void RecipeScreenModel::clearCookState()
+{
+    if (m_cook)
+        m_cook->reset();
+}
+
+void RecipeScreenModel::openCook()
+{
+    if (m_app && m_recipe && !m_recipe->steps.isEmpty())
+        m_app->router()->push(QStringLiteral("/recipe/%1/cook").arg(m_id));
 }
 
 void RecipeScreenModel::load()
@@ -162,10 +235,8 @@ void RecipeScreenModel::openSource()
 
 void RecipeScreenModel::setFactor(double f)
 {
-    if (!(f > 0) || f == m_factor)
-        return;
-    m_factor = f;
-    emit factorChanged();
+    if (m_cook)
+        m_cook->setFactor(f);
 }
 
 void RecipeScreenModel::readAloud()
@@ -176,7 +247,7 @@ void RecipeScreenModel::readAloud()
     if (!m_recipe->ingredients.isEmpty())
         utterances.append(QStringLiteral("Ingredients."));
     for (const Ingredient &ing : m_recipe->ingredients)
-        utterances.append(speakIngredient(ing, m_factor));
+        utterances.append(speakIngredient(ing, factor()));
     if (!m_recipe->steps.isEmpty())
         utterances.append(QStringLiteral("Method."));
     for (qsizetype i = 0; i < m_recipe->steps.size(); ++i)
@@ -195,7 +266,7 @@ void RecipeScreenModel::copyList()
 {
     if (!m_app || !m_recipe || !m_app->platform().clipboard)
         return;
-    m_app->platform().clipboard->setText(ingredientListText(*m_recipe, m_factor));
+    m_app->platform().clipboard->setText(ingredientListText(*m_recipe, factor()));
     m_app->toasts()->show(QStringLiteral("Ingredient list copied."));
 }
 
@@ -208,6 +279,186 @@ void RecipeScreenModel::copyLink()
         server.chop(1);
     m_app->platform().clipboard->setText(server + QStringLiteral("/r/") + QString::number(*m_recipe->id));
     m_app->toasts()->show(QStringLiteral("Link copied — it opens in the app on phones that have Kettlewise."));
+}
+
+// The desktop's share function puts a text on the clipboard; without one, copying is the share.
+static QCoro::Task<void> shareOrCopy(QPointer<AppState> app, QString text, QString subject)
+{
+    if (auto sharing = app->platform().sharing)
+        co_await sharing->shareText(text, subject);
+    else if (auto clipboard = app->platform().clipboard)
+        clipboard->setText(text);
+    else
+        throw std::runtime_error("Nothing here can share a text.");
+}
+
+void RecipeScreenModel::shareLink()
+{
+    if (!m_app || !m_recipe || !m_recipe->id)
+        return;
+    QString server = m_app->session()->serverUrl();
+    while (server.endsWith(QLatin1Char('/')))
+        server.chop(1);
+    const QString link = server + QStringLiteral("/r/") + QString::number(*m_recipe->id);
+    [](QPointer<AppState> app, QString link, QString title) -> QCoro::Task<void> {
+        try {
+            co_await shareOrCopy(app, link, title);
+            if (app)
+                app->toasts()->show(QStringLiteral("Link copied — it opens in the app on phones that have Kettlewise."));
+        } catch (const std::exception &e) {
+            if (app)
+                app->toasts()->show(QStringLiteral("Could not share: ") + failureText(e));
+        }
+    }(m_app, link, m_recipe->title);
+}
+
+void RecipeScreenModel::shareList()
+{
+    if (!m_app || !m_recipe)
+        return;
+    [](QPointer<RecipeScreenModel> self, QPointer<AppState> app, QString text, QString title) -> QCoro::Task<void> {
+        try {
+            co_await shareOrCopy(app, text, QStringLiteral("Shopping list: ") + title);
+            if (app)
+                app->toasts()->show(QStringLiteral("Ingredient list copied."));
+        } catch (const std::exception &) {
+            if (self)
+                self->copyList();
+        }
+    }(QPointer<RecipeScreenModel>(this), m_app, ingredientListText(*m_recipe, factor()), m_recipe->title);
+}
+
+QString RecipeScreenModel::tagsText() const
+{
+    return m_recipe ? QStringList(m_recipe->tags).join(QStringLiteral(", ")) : QString();
+}
+
+QStringList RecipeScreenModel::courseChoices() const
+{
+    QStringList out{QStringLiteral("Automatic (") + courseLabel(m_recipe ? m_recipe->course : std::nullopt)
+                    + QLatin1Char(')')};
+    for (const auto &[key, label] : courseLabels())
+        out.append(label);
+    return out;
+}
+
+int RecipeScreenModel::courseIndex() const
+{
+    if (!m_recipe || !m_recipe->courseSet || !m_recipe->course)
+        return 0;
+    const auto &courses = courseLabels();
+    for (qsizetype i = 0; i < courses.size(); ++i)
+        if (courses[i].first == *m_recipe->course)
+            return int(i) + 1;
+    return 0;
+}
+
+void RecipeScreenModel::saveNotes(const QString &notes, const QString &tagsText, int courseIndex)
+{
+    QJsonArray tags;
+    for (const QString &piece : tagsText.split(QLatin1Char(','))) {
+        if (const QString t = piece.trimmed(); !t.isEmpty())
+            tags.append(t);
+    }
+    const auto &courses = courseLabels();
+    const QString course = courseIndex >= 1 && courseIndex <= courses.size() ? courses[courseIndex - 1].first : QString();
+    patch(QJsonObject{{QStringLiteral("notes"), notes},
+                      {QStringLiteral("tags"), tags},
+                      {QStringLiteral("course"), course}},
+          QStringLiteral("Saved."));
+}
+
+QString RecipeScreenModel::versionsNote() const
+{
+    if (m_versionRows.isEmpty())
+        return QStringLiteral("No earlier versions yet — one is kept whenever the title, servings, ingredients or "
+                              "steps change (edits, Smart fix, merges).");
+    return QStringLiteral("Current: %1 ingredients · %2 steps. Tap a version to put it back (today’s state is kept "
+                          "as a version too).")
+        .arg(m_versionsIngredients)
+        .arg(m_versionsSteps);
+}
+
+void RecipeScreenModel::loadVersions()
+{
+    if (!m_app || !m_recipe || !m_recipe->id || m_versionsLoading)
+        return;
+    m_versionsLoading = true;
+    emit versionsChanged();
+    [](QPointer<RecipeScreenModel> self, QPointer<AppState> app, qint64 id) -> QCoro::Task<void> {
+        std::optional<QList<RecipeVersion>> versions;
+        try {
+            versions = co_await app->recipes()->versions(id);
+        } catch (const std::exception &e) {
+            if (app)
+                app->toasts()->show(failureText(e));
+        }
+        if (!self)
+            co_return;
+        self->m_versionsLoading = false;
+        if (versions && self->m_recipe) {
+            self->m_versionRows.clear();
+            for (const RecipeVersion &v : *versions) {
+                self->m_versionRows.append(QVariantMap{
+                    {QStringLiteral("id"), double(v.id)},
+                    {QStringLiteral("label"), v.label},
+                    {QStringLiteral("line"), v.createdAt.left(16) + QStringLiteral(" · ") + v.title
+                                                 + QStringLiteral(" · %1 ingredients · %2 steps")
+                                                       .arg(v.ingredientCount)
+                                                       .arg(v.stepCount)},
+                    {QStringLiteral("question"),
+                     QStringLiteral("The recipe goes back to %1 ingredients and %2 steps as of %3. Your notes, tags "
+                                    "and cookbooks stay; the current state is saved as a version first.")
+                         .arg(v.ingredientCount)
+                         .arg(v.stepCount)
+                         .arg(v.createdAt.left(10))},
+                });
+            }
+            self->m_versionsIngredients = int(self->m_recipe->ingredients.size());
+            self->m_versionsSteps = int(self->m_recipe->steps.size());
+            emit self->versionsChanged();
+            emit self->versionsReady();
+        } else {
+            emit self->versionsChanged();
+        }
+    }(QPointer<RecipeScreenModel>(this), m_app, *m_recipe->id);
+}
+
+void RecipeScreenModel::restoreVersion(double versionId, const QString &label)
+{
+    if (!m_app || !m_recipe || !m_recipe->id)
+        return;
+    [](QPointer<AppState> app, qint64 recipeId, qint64 versionId, QString label) -> QCoro::Task<void> {
+        try {
+            co_await app->recipes()->restoreVersion(versionId);
+            if (!app)
+                co_return;
+            app->invalidateLibrary(recipeId);
+            app->toasts()->show(QStringLiteral("Restored “") + label + QStringLiteral("”."));
+        } catch (const std::exception &e) {
+            if (app)
+                app->toasts()->show(failureText(e));
+        }
+    }(m_app, *m_recipe->id, qint64(versionId), label);
+}
+
+void RecipeScreenModel::deleteRecipe()
+{
+    if (!m_app || !m_recipe || !m_recipe->id)
+        return;
+    [](QPointer<AppState> app, qint64 id) -> QCoro::Task<void> {
+        try {
+            co_await app->recipes()->remove(id);
+            if (!app)
+                co_return;
+            app->invalidateLibrary(id);
+            app->cookState(id)->reset(); // its stored progress goes with it
+            app->router()->go(QStringLiteral("/"));
+        } catch (const std::exception &e) {
+            if (app)
+                app->toasts()->show(failureText(e));
+        }
+    }(m_app, *m_recipe->id);
 }
 
 double RecipeScreenModel::cookRating() const

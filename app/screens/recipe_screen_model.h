@@ -4,7 +4,10 @@
 #include "models/recipe.h"
 #include "screens/page_model.h"
 
+#include <QPointer>
 #include <QVariant>
+
+class CookStateNotifier;
 
 // The recipe page: the recipe of the route, loaded through the recipe-by-id holder and shown
 // again whenever it is invalidated; the favourite switch, the nutrition strip and the source.
@@ -24,8 +27,22 @@ class RecipeScreenModel : public PageModel
     Q_PROPERTY(QString nutritionTip READ nutritionTip NOTIFY changed)
     Q_PROPERTY(bool nutritionFromSite READ nutritionFromSite NOTIFY changed)
     Q_PROPERTY(bool nutritionBusy READ nutritionBusy NOTIFY nutritionBusyChanged)
-    // The factor the reader scaled to: what read aloud and the copied list use.
-    Q_PROPERTY(double factor READ factor WRITE setFactor NOTIFY factorChanged)
+    // The recipe's cooking progress, shared with the cook page and kept between runs: the
+    // factor the reader scaled to (what read aloud and the copied list use) and the ticks.
+    Q_PROPERTY(double factor READ factor WRITE setFactor NOTIFY cookChanged)
+    Q_PROPERTY(QVariantList tickedIngredients READ tickedIngredients NOTIFY cookChanged)
+    Q_PROPERTY(QVariantList doneSteps READ doneSteps NOTIFY cookChanged)
+    Q_PROPERTY(bool cookEmpty READ cookEmpty NOTIFY cookChanged)
+    // "Cook", "Continue cooking" once a step is done, or "" for a recipe without steps.
+    Q_PROPERTY(QString cookAction READ cookAction NOTIFY cookChanged)
+    // The notes sheet: tags as typed, and the course choices with "Automatic (…)" first.
+    Q_PROPERTY(QString tagsText READ tagsText NOTIFY changed)
+    Q_PROPERTY(QStringList courseChoices READ courseChoices NOTIFY changed)
+    Q_PROPERTY(int courseIndex READ courseIndex NOTIFY changed)
+    // The versions sheet, filled before it opens.
+    Q_PROPERTY(QString versionsNote READ versionsNote NOTIFY versionsChanged)
+    Q_PROPERTY(QVariantList versionRows READ versionRows NOTIFY versionsChanged)
+    Q_PROPERTY(bool versionsLoading READ versionsLoading NOTIFY versionsChanged)
     Q_PROPERTY(bool hasSource READ hasSource NOTIFY changed)
     // The cook-log strip, from the recipe's own totals.
     Q_PROPERTY(double cookRating READ cookRating NOTIFY changed)
@@ -66,6 +83,18 @@ public:
     Q_INVOKABLE void stopNarration();
     Q_INVOKABLE void copyList();
     Q_INVOKABLE void copyLink();
+    Q_INVOKABLE void shareLink();
+    Q_INVOKABLE void shareList();
+    Q_INVOKABLE void toggleIngredient(int position);
+    Q_INVOKABLE void toggleStep(int position);
+    Q_INVOKABLE void clearCookState();
+    Q_INVOKABLE void openCook();
+    // Saves notes, tags (comma-separated) and the course (0 is automatic).
+    Q_INVOKABLE void saveNotes(const QString &notes, const QString &tagsText, int courseIndex);
+    // Loads the versions; versionsReady follows when there is something to show.
+    Q_INVOKABLE void loadVersions();
+    Q_INVOKABLE void restoreVersion(double versionId, const QString &label);
+    Q_INVOKABLE void deleteRecipe();
     double cookRating() const;
     QString cookLine() const;
     bool madeBefore() const;
@@ -79,22 +108,35 @@ public:
     Q_INVOKABLE void removeLogEntry(double entryId);
     Q_INVOKABLE QString ratingWord(int rating) const;
     Q_INVOKABLE QString dayChipText(const QString &day) const;
-    double factor() const { return m_factor; }
+    double factor() const;
     void setFactor(double f);
+    QVariantList tickedIngredients() const;
+    QVariantList doneSteps() const;
+    bool cookEmpty() const;
+    QString cookAction() const;
+    QString tagsText() const;
+    QStringList courseChoices() const;
+    int courseIndex() const;
+    QString versionsNote() const;
+    QVariantList versionRows() const { return m_versionRows; }
+    bool versionsLoading() const { return m_versionsLoading; }
     bool hasSource() const { return m_recipe && m_recipe->sourceUrl.has_value(); }
 
 signals:
     void recipeIdChanged();
     void changed();
     void nutritionBusyChanged();
-    void factorChanged();
+    void cookChanged();
     void logChanged();
+    void versionsChanged();
+    void versionsReady();
 
 protected:
     void connectHolders() override;
 
 private:
     void load();
+    void watchCookState();
     void patch(QJsonObject changes, std::optional<QString> toast);
 
     qint64 m_id = 0;
@@ -102,7 +144,10 @@ private:
     QString m_error;
     std::optional<Recipe> m_recipe;
     bool m_nutritionBusy = false;
-    double m_factor = 1.0;
+    QPointer<CookStateNotifier> m_cook;
+    QVariantList m_versionRows;
+    int m_versionsIngredients = 0, m_versionsSteps = 0;
+    bool m_versionsLoading = false;
     bool m_logLoading = false;
     QString m_logError;
     std::optional<CookLog> m_log;

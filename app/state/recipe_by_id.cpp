@@ -58,6 +58,30 @@ QCoro::Task<void> RecipeByIdNotifier::estimateNutrition(qint64 id, bool force)
     co_await api::nutritionEstimate(client, id, force);
 }
 
+QCoro::Task<void> RecipeByIdNotifier::remove(qint64 id)
+{
+    auto client = m_client->current();
+    if (!client)
+        throw ApiException::notLoggedIn();
+    co_await api::deleteRecipe(client, id);
+}
+
+QCoro::Task<QList<RecipeVersion>> RecipeByIdNotifier::versions(qint64 id)
+{
+    auto client = m_client->current();
+    if (!client)
+        throw ApiException::notLoggedIn();
+    co_return co_await api::versions(client, id);
+}
+
+QCoro::Task<void> RecipeByIdNotifier::restoreVersion(qint64 versionId)
+{
+    auto client = m_client->current();
+    if (!client)
+        throw ApiException::notLoggedIn();
+    co_await api::versionRestore(client, versionId);
+}
+
 QCoro::Task<CookLog> RecipeByIdNotifier::cookLog(qint64 id)
 {
     auto client = m_client->current();

@@ -19,6 +19,10 @@ public:
     // Changes and estimates; the caller reloads what they touched (AppState::invalidateLibrary).
     QCoro::Task<void> update(qint64 id, QJsonObject changes);
     QCoro::Task<void> estimateNutrition(qint64 id, bool force);
+    QCoro::Task<void> remove(qint64 id);
+    // Earlier states of a recipe, and putting one back (the current state is kept as one).
+    QCoro::Task<QList<RecipeVersion>> versions(qint64 id);
+    QCoro::Task<void> restoreVersion(qint64 versionId);
     // The cook log, loaded when asked; logging and removing entries.
     QCoro::Task<CookLog> cookLog(qint64 id);
     QCoro::Task<std::pair<CookLogEntry, CookLogSummary>> logCooking(qint64 id, QDate day, std::optional<QString> note,

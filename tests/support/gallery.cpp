@@ -6,10 +6,12 @@
 #include "scripted_peer.h"
 #include "qml_test_util.h"
 #include "services/linux_services.h"
+#include "state/recipe_by_id.h"
 #include "test_server.h"
 #include "wait.h"
 
 #include <QDir>
+#include <QJsonObject>
 #include <QPointer>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -226,7 +228,8 @@ int main(int argc, char *argv[])
     state.router()->selectTab(2);
 
     // A recipe's page: as written, scaled and ticked, with the reading and timers bars, its menu.
-    for (const Recipe &r : state.library()->recipes()) {
+    const QList<Recipe> shown = state.library()->recipes(); // a copy: the library reloads below
+    for (const Recipe &r : shown) {
         if (r.title != QLatin1String("Chickpea and Spinach Curry"))
             continue;
         state.router()->go(QStringLiteral("/recipe/") + QString::number(*r.id));
@@ -245,6 +248,48 @@ int main(int argc, char *argv[])
         g.click("recipeMoreAction");
         ok &= g.shoot(QStringLiteral("recipe-menu"));
         g.close("recipeMenu");
+        for (const KitchenTimer &t : QList<KitchenTimer>(state.timers()->timers()))
+            state.timers()->cancel(t.id);
+
+        // The notes sheet; the versions sheet after an edit has kept a version.
+        g.click("recipeMoreAction");
+        g.click("menuNotes");
+        ok &= g.waitFor([&] { return g.find("notesSheet")->property("opened").toBool(); })
+            && g.shoot(QStringLiteral("recipe-notes"));
+        g.close("notesSheet");
+        waitTask(state.recipes()->update(*r.id, QJsonObject{{QStringLiteral("servings"), 6}}));
+        state.invalidateLibrary(*r.id);
+        g.click("recipeMoreAction");
+        g.click("menuVersions");
+        ok &= g.waitFor([&] { return g.find("versionsSheet")->property("opened").toBool(); })
+            && g.shoot(QStringLiteral("recipe-versions"));
+        g.close("versionsSheet");
+        g.click("madeItButton");
+        ok &= g.waitFor([&] { return g.find("madeItSheet")->property("opened").toBool(); })
+            && g.shoot(QStringLiteral("recipe-made-it"));
+        g.close("madeItSheet");
+
+        // Cooking it: every kind of page, the timer sheet and the keys.
+        state.router()->push(QStringLiteral("/recipe/%1/cook").arg(*r.id));
+        ok &= g.waitFor([&] { return g.find("cookPage0") != nullptr; }) && g.shoot(QStringLiteral("cook-mise"));
+        auto cookPage = [&](int page) {
+            QMetaObject::invokeMethod(g.find("cookScreen"), "goTo", Q_ARG(QVariant, page));
+            QTest::qWait(400);
+        };
+        cookPage(1);
+        ok &= g.shoot(QStringLiteral("cook-step"));
+        const int steps = g.find("cookModel")->property("stepCount").toInt();
+        cookPage(steps);
+        QMetaObject::invokeMethod(g.find("minutesSheet"), "show", Q_ARG(QVariant, steps));
+        ok &= g.waitFor([&] { return g.find("minutesSheet")->property("opened").toBool(); })
+            && g.shoot(QStringLiteral("cook-timer-sheet"));
+        g.close("minutesSheet");
+        g.click("cookKeysAction");
+        ok &= g.shoot(QStringLiteral("cook-keys"));
+        g.close("keysDialog");
+        cookPage(steps + 1);
+        ok &= g.shoot(QStringLiteral("cook-done"));
+        state.router()->back();
         state.router()->back();
     }
 
