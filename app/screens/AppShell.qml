@@ -172,12 +172,25 @@ Item {
         function open(page) {
             push(App.router.pageUrl(page.page), { routeName: page.name, routeParams: page.params })
         }
+        // A popped page lingers until the stack's next change: it is told at once that it was
+        // left, so that what it holds (narration, the display kept awake) ends with the visit.
+        function leave(index) {
+            const page = get(index) as ScreenPage
+            if (page)
+                page.leaving()
+        }
         // StackView.pop() never removes the last page, so the last one is cleared instead.
         function close() {
+            leave(depth - 1)
             if (depth > 1)
                 pop()
             else
                 clear()
+        }
+        function clearAll() {
+            for (let i = depth - 1; i >= 0; --i)
+                leave(i)
+            clear()
         }
         Component.onCompleted: {
             for (var i = 0; i < App.router.pageCount; ++i)
@@ -187,7 +200,7 @@ Item {
             target: App.router
             function onPagePushed(page) { pages.open(page) }
             function onPagePopped() { pages.close() }
-            function onPagesCleared() { pages.clear() }
+            function onPagesCleared() { pages.clearAll() }
         }
     }
 }

@@ -23,6 +23,7 @@ ScreenPage {
         recipeId: screen.routeParams.id ?? ""
     }
 
+    onLeaving: cookModel.close()
     readonly property bool loaded: cookModel.view === CookScreenModel.Loaded
     readonly property int lastPage: cookModel.pageCount - 1
     readonly property var ticked: cookModel.tickedIngredients
@@ -39,6 +40,7 @@ ScreenPage {
     function startOver() {
         cookModel.startOver()
         goTo(0)
+        pages.forceActiveFocus()
     }
     function startFirstTimer() {
         const current = pages.itemAtIndex(cookModel.page) as CookPage
@@ -70,10 +72,13 @@ ScreenPage {
         easing.type: Easing.OutCubic
     }
 
+    // The title bar's and the bottom row's buttons take the keyboard by Tab only: a click leaves
+    // it on the pages, where the arrows, Space and T act.
     header: PageHeader {
         title: screen.loaded ? cookModel.pageTitle : ""
         IconButton {
             objectName: "autoReadAction"
+            focusPolicy: Qt.TabFocus
             icon.name: cookModel.autoRead ? "speaker" : "speaker-off"
             iconColor: cookModel.autoRead ? Theme.primary : Theme.onSurfaceVariant
             tip: cookModel.autoRead ? "Stop reading steps aloud" : "Read each step aloud"
@@ -81,6 +86,7 @@ ScreenPage {
         }
         IconButton {
             objectName: "cookKeysAction"
+            focusPolicy: Qt.TabFocus
             icon.name: "keyboard"
             tip: "Keys (F1)"
             onClicked: keysDialog.open()
@@ -88,6 +94,7 @@ ScreenPage {
         IconButton {
             id: moreButton
             objectName: "cookMoreAction"
+            focusPolicy: Qt.TabFocus
             visible: screen.loaded
             icon.name: "more"
             tip: "More"
@@ -122,6 +129,7 @@ ScreenPage {
                 spacing: 8
                 Button {
                     objectName: "cookBack"
+                    focusPolicy: Qt.TabFocus
                     kind: "text"
                     icon.name: "chevron-left"
                     text: "Back"
@@ -138,6 +146,7 @@ ScreenPage {
                 }
                 Button {
                     objectName: "cookNext"
+                    focusPolicy: Qt.TabFocus
                     visible: !screen.onStep
                     kind: "text"
                     icon.name: "chevron-right"
@@ -147,6 +156,7 @@ ScreenPage {
                 }
                 Button {
                     objectName: "cookNextStep"
+                    focusPolicy: Qt.TabFocus
                     visible: screen.onStep
                     kind: "filled"
                     icon.name: "check"
@@ -220,41 +230,61 @@ ScreenPage {
         onContentXChanged: if (width > 0) cookModel.page = Math.round((contentX - originX) / width)
         // A resized window keeps its page.
         onWidthChanged: if (!slide.running) positionViewAtIndex(cookModel.page, ListView.Beginning)
+    }
 
-        Keys.onPressed: (event) => {
-            switch (event.key) {
-            case Qt.Key_Right:
-            case Qt.Key_PageDown:
-                screen.goTo(cookModel.page + 1)
-                break
-            case Qt.Key_Left:
-            case Qt.Key_PageUp:
-                screen.goTo(cookModel.page - 1)
-                break
-            case Qt.Key_Home:
-                screen.goTo(0)
-                break
-            case Qt.Key_End:
-                screen.goTo(screen.lastPage)
-                break
-            case Qt.Key_Space:
-                screen.tickNext()
-                break
-            case Qt.Key_T:
-                screen.startFirstTimer()
-                break
-            case Qt.Key_R:
-                cookModel.readPage(cookModel.page)
-                break
-            case Qt.Key_F1:
-            case Qt.Key_Question:
-                keysDialog.open()
-                break
-            default:
-                return
+    // A control of the page left behind keeps no keyboard: Space would press it unseen.
+    Connections {
+        target: cookModel
+        function onPageChanged() {
+            const focused = screen.Window.activeFocusItem
+            let item = focused
+            while (item && item !== pages)
+                item = item.parent
+            if (item === pages && focused !== pages) {
+                // The pages are a focus scope: it would hand the keyboard back to that control.
+                focused.focus = false
+                pages.forceActiveFocus()
             }
-            event.accepted = true
         }
+    }
+
+    // The keys work wherever the keyboard is on the page (a line, a chip, the buttons below);
+    // what the focused control uses itself (Space on a button) stays its own.
+    Keys.onPressed: (event) => {
+        if (!screen.loaded)
+            return
+        switch (event.key) {
+        case Qt.Key_Right:
+        case Qt.Key_PageDown:
+            screen.goTo(cookModel.page + 1)
+            break
+        case Qt.Key_Left:
+        case Qt.Key_PageUp:
+            screen.goTo(cookModel.page - 1)
+            break
+        case Qt.Key_Home:
+            screen.goTo(0)
+            break
+        case Qt.Key_End:
+            screen.goTo(screen.lastPage)
+            break
+        case Qt.Key_Space:
+            screen.tickNext()
+            break
+        case Qt.Key_T:
+            screen.startFirstTimer()
+            break
+        case Qt.Key_R:
+            cookModel.readPage(cookModel.page)
+            break
+        case Qt.Key_F1:
+        case Qt.Key_Question:
+            keysDialog.open()
+            break
+        default:
+            return
+        }
+        event.accepted = true
     }
 
     // Reads the opening page once the page is on screen.

@@ -48,7 +48,7 @@ ScreenPage {
         TimersBar { Layout.fillWidth: true }
     }
     // Leaving the recipe ends its reading.
-    Component.onDestruction: recipeModel.stopNarration()
+    onLeaving: recipeModel.stopNarration()
 
     // The recipe's actions: each runs once the sheet has closed.
     Sheet {
@@ -284,6 +284,7 @@ ScreenPage {
 
     FloatingAction {
         objectName: "cookAction"
+        z: 2 // over the recipe's content
         visible: recipeModel.view === RecipeScreenModel.Loaded && recipeModel.cookAction !== ""
         icon.name: recipeModel.doneSteps.length > 0 ? "play" : "cutlery"
         text: recipeModel.cookAction

@@ -10,6 +10,8 @@ T.Page {
     // The item that takes the keyboard when the page is shown; the page itself when unset.
     property Item initialFocus: null
     readonly property bool isScreen: true
+    // The user has gone back from this page (it may be destroyed only later).
+    signal leaving()
 
     function takeFocus() {
         if (initialFocus && initialFocus.visible && initialFocus.enabled)

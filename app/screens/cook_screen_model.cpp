@@ -23,7 +23,8 @@ CookScreenModel::~CookScreenModel()
 
 void CookScreenModel::close()
 {
-    if (!m_app)
+    // Once: the page is told when it is left and again when it is destroyed, maybe much later.
+    if (!m_app || std::exchange(m_closed, true))
         return;
     if (m_awake) {
         m_awake = false;
@@ -114,6 +115,8 @@ void CookScreenModel::load()
         rebuildLines();
         emit changed();
         emit pageChanged();
+        if (m_recipe && std::exchange(m_readWhenLoaded, false) && m_page == 0 && autoRead())
+            readPage(0);
     };
     if (auto cached = m_app->recipes()->cached(m_id)) {
         show(cached, {});
@@ -303,7 +306,10 @@ void CookScreenModel::readPage(int page)
 
 void CookScreenModel::shown()
 {
-    if (autoRead())
+    // Opened straight onto a recipe still on its way: the first page is read once it is there.
+    if (!m_recipe)
+        m_readWhenLoaded = true;
+    else if (autoRead())
         readPage(0);
 }
 

@@ -123,5 +123,7 @@ private:
     double m_linesFactor = 0;
     QSet<int> m_doneTimers; // finished timers already announced (or finished before)
     bool m_awake = false;
+    bool m_closed = false;
+    bool m_readWhenLoaded = false; // shown before the recipe was there
     quint64 m_generation = 0;
 };

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QSettings>
@@ -319,6 +321,66 @@ public:
 
 } // namespace
 
+namespace {
+const QString screenSaverService = QStringLiteral("org.freedesktop.ScreenSaver");
+const QString screenSaverPath = QStringLiteral("/org/freedesktop/ScreenSaver");
+} // namespace
+
+ScreenSaverKeepAwake::ScreenSaverKeepAwake(std::optional<QDBusConnection> bus) : m_bus(std::move(bus))
+{
+    if (!m_bus && sessionBusConfigured())
+        m_bus = QDBusConnection::sessionBus();
+}
+
+void ScreenSaverKeepAwake::setKeepAwake(bool on)
+{
+    if (on == m_wanted)
+        return;
+    m_wanted = on;
+    if (!m_bus || !m_bus->isConnected())
+        return;
+    if (on)
+        inhibit();
+    else
+        release();
+}
+
+void ScreenSaverKeepAwake::inhibit()
+{
+    if (m_pending || m_cookie)
+        return;
+    m_pending = true;
+    QDBusMessage call = QDBusMessage::createMethodCall(screenSaverService, screenSaverPath, screenSaverService,
+                                                       QStringLiteral("Inhibit"));
+    call << QStringLiteral("Kettlewise") << QStringLiteral("Cooking");
+    auto *watcher = new QDBusPendingCallWatcher(m_bus->asyncCall(call, 5000));
+    // The watcher may outlive this object (the reply comes later): it holds only what it needs.
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [this, watcher, alive = std::weak_ptr<bool>(m_alive)](QDBusPendingCallWatcher *) {
+                         watcher->deleteLater();
+                         if (alive.expired())
+                             return;
+                         m_pending = false;
+                         const QDBusMessage reply = watcher->reply();
+                         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+                             return; // no screen saver: ignored
+                         m_cookie = reply.arguments().constFirst().toUInt();
+                         if (!m_wanted) // released while the call was on its way
+                             release();
+                     });
+}
+
+void ScreenSaverKeepAwake::release()
+{
+    if (!m_cookie)
+        return;
+    QDBusMessage call = QDBusMessage::createMethodCall(screenSaverService, screenSaverPath, screenSaverService,
+                                                       QStringLiteral("UnInhibit"));
+    call << *m_cookie;
+    m_cookie.reset();
+    m_bus->asyncCall(call, 5000);
+}
+
 PlatformServices registerLinuxServices()
 {
     PlatformServices s;
@@ -330,6 +392,7 @@ PlatformServices registerLinuxServices()
     s.speechRecognition = std::make_shared<InertSpeechRecognition>();
     s.urlOpener = std::make_shared<DesktopUrlOpener>();
     s.clipboard = std::make_shared<DesktopClipboard>();
+    s.keepAwake = std::make_shared<ScreenSaverKeepAwake>();
     s.preferences = std::make_shared<SettingsPreferenceStore>();
     s.secrets = std::make_shared<KeychainSecretStorage>();
     return s;

@@ -2,7 +2,10 @@
 
 #include "core/platform.h"
 
+#include <QDBusConnection>
 #include <QHash>
+#include <memory>
+#include <optional>
 #include <QString>
 
 // The desktop implementations of the platform services.
@@ -47,6 +50,26 @@ private:
     QString m_service;
     bool m_memoryOnly;
     QHash<QString, QString> m_memory;
+};
+
+// Keeps the display on through the freedesktop screen saver's Inhibit call on the session bus.
+// Where no bus or no screen saver answers, nothing happens; calls never block.
+class ScreenSaverKeepAwake : public KeepAwake
+{
+public:
+    // Tests pass a bus of their own; otherwise the session bus, when one is configured.
+    explicit ScreenSaverKeepAwake(std::optional<QDBusConnection> bus = std::nullopt);
+    void setKeepAwake(bool on) override;
+
+private:
+    void inhibit();
+    void release();
+
+    std::optional<QDBusConnection> m_bus;
+    bool m_wanted = false;
+    bool m_pending = false;     // an Inhibit call is on its way
+    std::optional<uint> m_cookie;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 PlatformServices registerLinuxServices();

@@ -12,6 +12,7 @@
 
 #include "fake_platform.h"
 #include "qml_test_util.h"
+#include "signed_in.h"
 #include "test_server.h"
 #include "wait.h"
 
@@ -39,39 +40,6 @@ QStringList headings(const QVariantList &rows)
             out.append(r.toMap().value(QStringLiteral("heading")).toString());
     return out;
 }
-
-// The real frame, signed in to a fresh demo server, with the library loaded.
-struct SignedIn
-{
-    TestServer server;
-    FakePlatform platform;
-    std::unique_ptr<AppState> state;
-    QQuickView view;
-
-    bool start()
-    {
-        if (!server.start())
-            return false;
-        state = std::make_unique<AppState>(platform.services());
-        AppState::setInstance(state.get());
-        state->theme()->setAnimated(false);
-        waitTask(state->restore());
-        auto r = waitTask(api::login(ApiClient::create(server.url()), QString::fromLatin1(TestServer::adminEmail),
-                                     QString::fromLatin1(TestServer::password), QStringLiteral("linux"), std::nullopt));
-        waitTask(state->session()->signIn(server.url(), r.token, r.user));
-        return showAppFrame(view, QSize(900, 700))
-            && QTest::qWaitFor([&] { return state->library()->count() > 0; }, 10000);
-    }
-    ~SignedIn()
-    {
-        AppState::setInstance(nullptr);
-    }
-    QQuickItem *find(const char *name) const
-    {
-        const auto items = visibleItemsNamed(view.rootObject(), QString::fromLatin1(name));
-        return items.isEmpty() ? nullptr : items.first();
-    }
-};
 
 } // namespace
 

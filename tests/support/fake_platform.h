@@ -151,6 +151,19 @@ private:
     QString m_text;
 };
 
+// Whether the display is asked to stay on, and how often that changed.
+class RecordingKeepAwake : public KeepAwake
+{
+public:
+    void setKeepAwake(bool on) override
+    {
+        awake = on;
+        ++changes;
+    }
+    bool awake = false;
+    int changes = 0;
+};
+
 struct FakePlatform
 {
     std::shared_ptr<MemoryPreferenceStore> prefs = std::make_shared<MemoryPreferenceStore>();
@@ -159,6 +172,7 @@ struct FakePlatform
     std::shared_ptr<FakeTextToSpeech> speech = std::make_shared<FakeTextToSpeech>();
     std::shared_ptr<FakeSpeechRecognition> recognition = std::make_shared<FakeSpeechRecognition>();
     std::shared_ptr<MemoryClipboard> clipboard = std::make_shared<MemoryClipboard>();
+    std::shared_ptr<RecordingKeepAwake> keepAwake = std::make_shared<RecordingKeepAwake>();
 
     PlatformServices services() const
     {
@@ -169,6 +183,7 @@ struct FakePlatform
         s.secrets = secrets;
         s.urlOpener = urls;
         s.clipboard = clipboard;
+        s.keepAwake = keepAwake;
         return s;
     }
 };

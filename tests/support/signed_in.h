@@ -1,0 +1,58 @@
+#pragma once
+
+#include "api/session_api.h"
+#include "app.h"
+#include "core/theme.h"
+
+#include "fake_platform.h"
+#include "qml_test_util.h"
+#include "test_server.h"
+#include "wait.h"
+
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+#include <memory>
+
+// The real frame, signed in to a fresh demo server, with the library loaded.
+struct SignedIn
+{
+    TestServer server;
+    FakePlatform platform;
+    std::unique_ptr<AppState> state;
+    QQuickView view;
+
+    bool start()
+    {
+        if (!server.start())
+            return false;
+        state = std::make_unique<AppState>(platform.services());
+        AppState::setInstance(state.get());
+        state->theme()->setAnimated(false);
+        waitTask(state->restore());
+        auto r = waitTask(api::login(ApiClient::create(server.url()), QString::fromLatin1(TestServer::adminEmail),
+                                     QString::fromLatin1(TestServer::password), QStringLiteral("linux"), std::nullopt));
+        waitTask(state->session()->signIn(server.url(), r.token, r.user));
+        return showAppFrame(view, QSize(900, 700))
+            && QTest::qWaitFor([&] { return state->library()->count() > 0; }, 10000);
+    }
+    ~SignedIn()
+    {
+        AppState::setInstance(nullptr);
+    }
+    QQuickItem *find(const char *name) const
+    {
+        // From the window's own item: dialogs sit in its overlay, beside the frame.
+        const auto items = visibleItemsNamed(view.contentItem(), QString::fromLatin1(name));
+        return items.isEmpty() ? nullptr : items.first();
+    }
+};
+
+
+// Opens a recipe of the library by its title.
+inline void openRecipe(SignedIn &page, const QString &title, const QString &child = {})
+{
+    for (const Recipe &rec : QList<Recipe>(page.state->library()->recipes()))
+        if (rec.title == title)
+            page.state->router()->go(QStringLiteral("/recipe/") + QString::number(*rec.id) + child);
+}
