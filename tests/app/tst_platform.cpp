@@ -1,13 +1,35 @@
 #include "services/linux_services.h"
 #include "wait.h"
 
+#include <QDBusConnection>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QLocalServer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
-// The desktop implementations of the storage services.
+// Plays the desktop's screen saver on a private bus: hands out cookies, notes releases.
+class FakeScreenSaver : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+public slots:
+    uint Inhibit(const QString &app, const QString &reason)
+    {
+        inhibited.append(app + QStringLiteral(": ") + reason);
+        return ++lastCookie;
+    }
+    void UnInhibit(uint cookie) { released.append(cookie); }
+
+public:
+    QStringList inhibited;
+    QList<uint> released;
+    uint lastCookie = 40;
+};
+
+// The desktop implementations of the platform services.
 class PlatformTest : public QObject
 {
     Q_OBJECT
@@ -97,6 +119,59 @@ private slots:
         QCOMPARE(sessionBusConfigured(), configured);
         if (!configured)
             QVERIFY(!KeychainSecretStorage::secretServiceAvailable());
+    }
+
+    // The display is kept on while asked and released after, also when released before the
+    // screen saver has answered; without a screen saver nothing fails and nothing waits.
+    void keepAwakeThroughTheScreenSaver()
+    {
+        QProcess daemon;
+        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                     QStringLiteral("--print-address")});
+        QVERIFY2(daemon.waitForStarted(5000), "dbus-daemon is missing");
+        auto stop = qScopeGuard([&] {
+            daemon.kill();
+            daemon.waitForFinished(3000);
+        });
+        QVERIFY(daemon.waitForReadyRead(5000));
+        const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+        QDBusConnection serviceBus = QDBusConnection::connectToBus(address, QStringLiteral("saver"));
+        QDBusConnection clientBus = QDBusConnection::connectToBus(address, QStringLiteral("client"));
+        auto disconnect = qScopeGuard([] {
+            QDBusConnection::disconnectFromBus(QStringLiteral("saver"));
+            QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+        });
+        QVERIFY(serviceBus.isConnected() && clientBus.isConnected());
+
+        {
+            // Nobody answers on this bus yet.
+            ScreenSaverKeepAwake nobody(clientBus);
+            QElapsedTimer t;
+            t.start();
+            nobody.setKeepAwake(true);
+            nobody.setKeepAwake(false);
+            QVERIFY(t.elapsed() < 500);
+        }
+
+        FakeScreenSaver saver;
+        QVERIFY(serviceBus.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &saver,
+                                          QDBusConnection::ExportAllSlots));
+        QVERIFY(serviceBus.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
+
+        ScreenSaverKeepAwake awake(clientBus);
+        awake.setKeepAwake(true);
+        awake.setKeepAwake(true); // asked twice, inhibited once
+        QTRY_COMPARE(saver.inhibited, QStringList{QStringLiteral("Kettlewise: Cooking")});
+        QTest::qWait(50);
+        QCOMPARE(saver.inhibited.size(), 1);
+        awake.setKeepAwake(false);
+        QTRY_COMPARE(saver.released, QList<uint>{41});
+
+        // Off again before the answer came: released as soon as it comes.
+        awake.setKeepAwake(true);
+        awake.setKeepAwake(false);
+        QTRY_COMPARE(saver.released, (QList<uint>{41, 42}));
+        QCOMPARE(saver.inhibited.size(), 2);
     }
 
     void preferenceStoreRoundTrips()
