@@ -220,6 +220,7 @@ private slots:
         QTRY_VERIFY(find("menuReadAloud"));
         clickItem(&view, find("menuReadAloud"));
         QTRY_VERIFY(state.narration()->speaking());
+        QTRY_VERIFY(!find("menuReadAloud")); // the menu has gone
 
         // Back to the library, then a recipe whose page gave no facts.
         QTest::keyClick(&view, Qt::Key_Escape);
