@@ -19,6 +19,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -205,7 +206,9 @@ struct Line
     std::vector<Piece> pieces;
     double width = 0;
     double ascent = 0;
-    double height = 0;
+    double height = 0;  // from the tallest ascender to the lowest descender
+    double leading = 0; // space under it before the paragraph's next line
+    double pitch() const { return height + leading; }
 };
 
 // Draws on one page, in points from the top left.
@@ -310,10 +313,15 @@ private:
     double m_charSpace = 0;
 };
 
+// Wrapped lines of the same paragraph keep a fifth of the type size between them: without it
+// descenders touch the next line's capitals.
+constexpr double paragraphLeading = 0.2;
+
 // Breaks styled text into lines no wider than width: at spaces, and inside a word only when the
-// word alone is wider than a line. A line break in the text starts a new line. Always at least
-// one line, so that an empty text still takes its line's height.
-std::vector<Line> wrap(const std::vector<Run> &runs, double width, double extraLeading = 0)
+// word alone is wider than a line. A line break in the text starts a new line. Lines are apart by
+// leading (by default the paragraph's), the last has none under it. Always at least one line, so
+// that an empty text still takes its line's height.
+std::vector<Line> wrap(const std::vector<Run> &runs, double width, std::optional<double> leading = std::nullopt)
 {
     struct Atom
     {
@@ -346,6 +354,7 @@ std::vector<Line> wrap(const std::vector<Run> &runs, double width, double extraL
     }
 
     const Style fallback = runs.empty() ? Style{} : runs.front().style;
+    const double between = leading.value_or(paragraphLeading * fallback.size);
     std::vector<Line> lines;
     Line current;
     auto append = [&current](const QByteArray &text, const Style &style, double w) {
@@ -366,7 +375,8 @@ std::vector<Line> wrap(const std::vector<Run> &runs, double width, double extraL
             height = fallback.lineHeight();
         }
         current.ascent = ascent;
-        current.height = height + extraLeading;
+        current.height = height;
+        current.leading = between;
         lines.push_back(std::move(current));
         current = Line();
     };
@@ -423,6 +433,7 @@ std::vector<Line> wrap(const std::vector<Run> &runs, double width, double extraL
     }
     if (!current.pieces.empty() || lines.empty())
         finish();
+    lines.back().leading = 0;
     return lines;
 }
 
@@ -552,7 +563,7 @@ private:
 void addLines(Block &block, const std::vector<Line> &lines, double indent = 0)
 {
     for (const Line &l : lines)
-        block.add({l.height, [l, indent](Canvas &c, double x, double top) { c.line(l, x + indent, top); }});
+        block.add({l.pitch(), [l, indent](Canvas &c, double x, double top) { c.line(l, x + indent, top); }});
 }
 
 struct Styles
@@ -629,7 +640,7 @@ void layOutIngredients(Flow &flow, const Styles &st, const Recipe &recipe, doubl
         for (size_t k = 0; k < lines.size(); ++k) {
             const Line l = lines[k];
             // The tick square sits level with the first line.
-            block.add({l.height, [l, first = k == 0](Canvas &c, double x, double top) {
+            block.add({l.pitch(), [l, first = k == 0](Canvas &c, double x, double top) {
                            if (first)
                                c.strokeRect(x, top + (l.height - squareSide) / 2, squareSide, squareSide, muted, 0.75);
                            c.line(l, x + squareSide + squareGap, top);
@@ -666,8 +677,8 @@ void layOutSteps(Flow &flow, const Styles &st, const Recipe &recipe, double widt
         for (size_t k = 0; k < lines.size(); ++k) {
             const Line l = lines[k];
             const bool first = k == 0;
-            height += l.height;
-            block.add({l.height + (first ? drop : 0),
+            height += l.pitch();
+            block.add({l.pitch() + (first ? drop : 0),
                        [l, first, drop, number, numberStyle = st.stepNumber](Canvas &c, double x, double top) {
                            if (first) {
                                c.disc(x, top, discSide, accent);
@@ -852,7 +863,7 @@ QByteArray renderRecipePdf(const Recipe &recipe, double factor, const QImage &ph
         Block source;
         source.space(10);
         for (const Line &l : wrap({{winAnsiBytes(address), st.source}}, contentWidth))
-            source.add({l.height, [l, uri](Canvas &c, double x, double top) {
+            source.add({l.pitch(), [l, uri](Canvas &c, double x, double top) {
                             c.line(l, x, top);
                             if (!uri.isEmpty())
                                 c.link(x, top, l.width, l.height, uri);
@@ -878,12 +889,10 @@ QByteArray renderRecipePdf(const Recipe &recipe, double factor, const QImage &ph
         const QByteArray suffix = winAnsiBytes(QStringLiteral("  ·  page %1 of %2").arg(i + 1).arg(count));
         QByteArray shown = title;
         // A title too long for the line gives way, the page number never does.
-        while (!shown.isEmpty() && st.footer.width(shown + suffix) > contentWidth) {
-            shown.chop(1);
-            if (st.footer.width(shown + "..." + suffix) <= contentWidth) {
-                shown = shown.trimmed() + "...";
-                break;
-            }
+        if (st.footer.width(title + suffix) > contentWidth) {
+            while (!shown.isEmpty() && st.footer.width(shown.trimmed() + "..." + suffix) > contentWidth)
+                shown.chop(1);
+            shown = shown.trimmed() + "...";
         }
         const QByteArray footer = shown + suffix;
         canvas.text(contentRight - st.footer.width(footer), footerTop + st.footer.ascent(), footer, st.footer);

@@ -574,9 +574,10 @@ private slots:
     {
         QTest::addColumn<Recipe>("recipe");
         QTest::addColumn<QString>("mustRead");
+        QTest::addColumn<QString>("footer"); // how each page ends
         Recipe empty;
         empty.title = QStringLiteral("😀😀");
-        QTest::newRow("nothing but emoji") << empty << "Ingredients Instructions · page 1 of 1";
+        QTest::newRow("nothing but emoji") << empty << "Ingredients Instructions · page 1 of 1" << "^· page \\d+ of \\d+$";
 
         Recipe odd;
         odd.title = QStringLiteral("Борщ 🍲 ") + QStringLiteral("with a title long enough to fill the whole footer line ").repeated(3);
@@ -592,17 +593,26 @@ private slots:
         odd.description = QStringLiteral("Line one\nline two\n\n") + QStringLiteral("long ").repeated(400);
         odd.notes = QStringLiteral("note ").repeated(1500);
         odd.sourceUrl = QStringLiteral("https://example.com/") + QString(QStringLiteral("p")).repeated(300);
-        QTest::newRow("huge, zero and odd") << odd << "? with a title long enough";
+        QTest::newRow("huge, zero and odd") << odd << "? with a title long enough"
+                                            << "^\\?\\?\\?\\? with a title long enough [a-z ]*\\.\\.\\. · page \\d+ of \\d+$";
     }
     void oddRecipesStillBuild()
     {
         QFETCH(Recipe, recipe);
         QFETCH(QString, mustRead);
+        QFETCH(QString, footer);
         for (const double factor : {1.0, 0.0, 1e9}) {
             const QByteArray pdf = renderRecipePdf(recipe, factor);
             QVERIFY(pageCount(pdf) >= 1);
             const QString text = allText(pdf);
             QVERIFY2(text.contains(mustRead), qPrintable(text.left(400)));
+            // The footer on its own line: a title too long for it is cut short with "...".
+            const QStringList lines = run(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8")}, pdf)
+                                          .split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+            for (const QString &page : lines) {
+                const QString last = page.trimmed().section(QLatin1Char('\n'), -1).simplified();
+                QVERIFY2(QRegularExpression(footer).match(last).hasMatch(), qPrintable(last));
+            }
             const QString faults = layoutFaults(pdf, ::printableText(recipe.title).simplified());
             QVERIFY2(faults.isEmpty(), qPrintable(faults));
         }
