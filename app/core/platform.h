@@ -68,6 +68,11 @@ class Printing
 {
 public:
     virtual ~Printing() = default;
+    // Whether the system has a print dialog of its own here. Where it has none, the program draws
+    // its own and prints through Qt.
+    virtual QCoro::Task<bool> hasSystemDialog() = 0;
+    // The system's print dialog for these finished pages, with that job name: true when they went
+    // to a printer, false when the person cancelled. Throws when the dialog failed.
     virtual QCoro::Task<bool> printPdf(QByteArray pdf, QString jobName) = 0;
 };
 
@@ -76,6 +81,9 @@ class Sharing
 public:
     virtual ~Sharing() = default;
     virtual QCoro::Task<void> shareText(QString text, QString subject) = 0;
+    // Whether files reach a share sheet. Where they cannot (the desktop), the program offers to
+    // save the file instead.
+    virtual bool sharesFiles() const = 0;
     virtual QCoro::Task<void> shareFile(QString path, QString mimeType) = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "linux_services.h"
 
+#include "desktop_printing.h"
+
 #include <QClipboard>
 #include <stdexcept>
 #include <QDBusConnection>
@@ -385,13 +387,16 @@ PlatformServices registerLinuxServices()
 {
     PlatformServices s;
     // In the host's fixed order: file selection, text to speech, device authentication, printing,
-    // sharing, speech recognition, opening addresses. File selection, printing and sharing are
-    // registered by the pages that bring them.
+    // sharing, speech recognition, opening addresses. File selection is registered by the page
+    // that brings it. Nothing here touches D-Bus or a printer before it is used.
+    const auto clipboard = std::make_shared<DesktopClipboard>();
     s.textToSpeech = std::make_shared<SpeechService>();
     s.deviceAuthentication = std::make_shared<NoDeviceAuthentication>();
+    s.printing = std::make_shared<PortalPrinting>();
+    s.sharing = std::make_shared<DesktopSharing>(clipboard);
     s.speechRecognition = std::make_shared<InertSpeechRecognition>();
     s.urlOpener = std::make_shared<DesktopUrlOpener>();
-    s.clipboard = std::make_shared<DesktopClipboard>();
+    s.clipboard = clipboard;
     s.keepAwake = std::make_shared<ScreenSaverKeepAwake>();
     s.preferences = std::make_shared<SettingsPreferenceStore>();
     s.secrets = std::make_shared<KeychainSecretStorage>();

@@ -101,8 +101,9 @@ private slots:
     // Nothing on the way to the sign-in page's first frame loads an image-format or icon-engine
     // plug-in (Qt loads every image-format plug-in for the first picture read from a file), nor
     // a Qt Quick Controls style (the program draws its own controls on the templates), nor a TLS
-    // back-end (network calls wait for the first frame).
-    void firstFrameLoadsNoPicturePluginsStyleOrTls()
+    // back-end (network calls wait for the first frame), nor a print back-end (printing waits for
+    // its dialog).
+    void firstFrameLoadsNoPicturePluginsStyleTlsOrPrinting()
     {
         QTemporaryDir dir;
         QProcessEnvironment env = freshUser(dir);
@@ -115,7 +116,7 @@ private slots:
         for (const QByteArray &line : run.output.left(frame).split('\n'))
             if (line.contains("loaded library")
                 && (line.contains("/imageformats/") || line.contains("/iconengines/") || line.contains("/QtQuick/Controls/")
-                    || line.contains("/tls/")))
+                    || line.contains("/tls/") || line.contains("/printsupport/")))
                 early.append(QString::fromUtf8(line));
         QVERIFY2(early.isEmpty(), qPrintable(early.join(QLatin1Char('\n'))));
     }

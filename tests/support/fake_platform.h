@@ -2,10 +2,13 @@
 
 #include "core/platform.h"
 
+#include <QFile>
 #include <QHash>
 #include <QList>
 #include <QTimer>
 #include <QUrl>
+#include <chrono>
+#include <qcoro/qcorotimer.h>
 #include <stdexcept>
 
 // Platform fakes for tests.
@@ -162,6 +165,59 @@ public:
     }
     bool awake = false;
     int changes = 0;
+};
+
+// A system print dialog that records what it was handed; it can be absent, cancelled or failing.
+class RecordingPrinting : public Printing
+{
+public:
+    QCoro::Task<bool> hasSystemDialog() override { co_return systemDialog; }
+    QCoro::Task<bool> printPdf(QByteArray pdf, QString jobName) override
+    {
+        jobs.append({jobName, pdf});
+        if (delay.count() > 0)
+            co_await QCoro::sleepFor(delay); // the person in the dialog
+        if (!failure.isEmpty())
+            throw std::runtime_error(failure.toStdString());
+        co_return !cancel;
+    }
+    struct Job
+    {
+        QString name;
+        QByteArray pdf;
+    };
+    QList<Job> jobs;
+    bool systemDialog = true;
+    bool cancel = false;
+    std::chrono::milliseconds delay{0};
+    QString failure; // thrown as the dialog's error when set
+};
+
+// A share sheet that records what it was handed, with the file's bytes as they were then.
+class RecordingSharing : public Sharing
+{
+public:
+    QCoro::Task<void> shareText(QString text, QString) override
+    {
+        texts.append(text);
+        co_return;
+    }
+    bool sharesFiles() const override { return filesToo; }
+    QCoro::Task<void> shareFile(QString path, QString mimeType) override
+    {
+        QFile f(path);
+        files.append({path, mimeType, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray()});
+        co_return;
+    }
+    struct File
+    {
+        QString path;
+        QString mimeType;
+        QByteArray content;
+    };
+    QStringList texts;
+    QList<File> files;
+    bool filesToo = true;
 };
 
 struct FakePlatform

@@ -6,12 +6,16 @@
 #include "scripted_peer.h"
 #include "qml_test_util.h"
 #include "services/linux_services.h"
+#include "services/recipe_pdf.h"
 #include "state/recipe_by_id.h"
 #include "test_server.h"
 #include "wait.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonObject>
+#include <QPainter>
+#include <QPdfDocument>
 #include <QPointer>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -68,6 +72,38 @@ public:
         QTest::qWait(300);
     }
 
+    // A PDF's pages as name-1.png, name-2.png, … at twice their size in points.
+    bool shootPdf(const QString &name, const QByteArray &pdf)
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("doc.pdf"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size()) {
+            std::printf("FAILED %s (no temporary file)\n", qPrintable(name));
+            return false;
+        }
+        file.close();
+        QPdfDocument doc;
+        if (doc.load(path) != QPdfDocument::Error::None) {
+            std::printf("FAILED %s (the PDF does not load)\n", qPrintable(name));
+            return false;
+        }
+        bool ok = true;
+        for (int i = 0; i < doc.pageCount(); ++i) {
+            const QString out = QDir(m_out).filePath(QStringLiteral("%1-%2.png").arg(name).arg(i + 1));
+            // On white, as on paper: QtPdf leaves what is not drawn transparent.
+            const QImage page = doc.render(i, (doc.pagePointSize(i) * 2).toSize());
+            QImage paper(page.size(), QImage::Format_RGB32);
+            paper.fill(Qt::white);
+            QPainter(&paper).drawImage(0, 0, page);
+            const bool saved = paper.save(out);
+            std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(out));
+            ok &= saved;
+        }
+        std::fflush(stdout);
+        return ok;
+    }
+
     bool waitFor(const std::function<bool()> &ready)
     {
         return QTest::qWaitFor(ready, 15000);
@@ -87,6 +123,27 @@ private:
     QQuickView &m_view;
     QString m_out;
 };
+
+// The recipe four times over, in groups, with long notes: several printed pages.
+Recipe longVersion(const Recipe &recipe)
+{
+    Recipe r = recipe;
+    r.title = recipe.title + QStringLiteral(" for a crowd");
+    r.ingredients.clear();
+    r.steps.clear();
+    for (const QString &group : {QStringLiteral("Base"), QStringLiteral("Sauce"), QStringLiteral("Greens"), QStringLiteral("To serve")}) {
+        for (Ingredient ing : recipe.ingredients) {
+            ing.section = group;
+            r.ingredients.append(ing);
+        }
+        for (RecipeStep s : recipe.steps) {
+            s.section = group;
+            r.steps.append(s);
+        }
+    }
+    r.notes = QStringLiteral("Made this for twelve: a big pot and patience. ").repeated(12);
+    return r;
+}
 
 } // namespace
 
@@ -290,6 +347,31 @@ int main(int argc, char *argv[])
         cookPage(steps + 1);
         ok &= g.shoot(QStringLiteral("cook-done"));
         state.router()->back();
+
+        // The printed recipe with its photo, scaled; a long one over several pages; the print and
+        // save dialogs the desktop draws itself where the system has none.
+        const Recipe full = waitTask(api::getRecipe(state.apiClient(), *r.id));
+        PdfPhotoSource photos;
+        photos.network = view.engine()->networkAccessManager();
+        photos.server = QUrl(server.url());
+        ok &= g.shootPdf(QStringLiteral("recipe-pdf"), waitTask(buildRecipePdf(full, 1.5, photos)));
+        ok &= g.shootPdf(QStringLiteral("recipe-pdf-long"), renderRecipePdf(longVersion(full), 1.0));
+        QQmlComponent flowComponent(view.engine());
+        flowComponent.setData("import QtQuick\nimport Kettlewise\nRecipePrintFlow {}\n", QUrl(QStringLiteral("qrc:/GalleryPrintFlow.qml")));
+        std::unique_ptr<QObject> flow(flowComponent.createWithInitialProperties(
+            {{QStringLiteral("parent"), QVariant::fromValue(view.rootObject())}}));
+        if (flow) {
+            QMetaObject::invokeMethod(flow.get(), "print", Q_ARG(QVariant, QVariant::fromValue(full)), Q_ARG(QVariant, 1.0));
+            ok &= g.waitFor([&] { QObject *d = g.find("printDialog"); return d && d->property("opened").toBool(); })
+                  && g.shoot(QStringLiteral("recipe-print-dialog"));
+            g.click("printSaveInstead");
+            ok &= g.waitFor([&] { QObject *d = g.find("saveDialog"); return d && d->property("opened").toBool(); })
+                  && g.shoot(QStringLiteral("recipe-save-dialog"));
+            g.close("saveDialog");
+        } else {
+            std::fprintf(stderr, "%s\n", qPrintable(flowComponent.errorString()));
+            ok = false;
+        }
         state.router()->back();
     }
 
