@@ -65,9 +65,9 @@ void RecipePrinting::start(const QVariant &recipe, double factor, bool share)
     printRecipe(recipe.value<Recipe>(), factor, share);
 }
 
-void RecipePrinting::print(const QVariant &recipe, double factor) { start(recipe, factor, false); }
+void RecipePrinting::startPrint(const QVariant &recipe, double factor) { start(recipe, factor, false); }
 
-void RecipePrinting::shareAsPdf(const QVariant &recipe, double factor) { start(recipe, factor, true); }
+void RecipePrinting::startShare(const QVariant &recipe, double factor) { start(recipe, factor, true); }
 
 void RecipePrinting::printRecipe(const Recipe &recipe, double factor, bool share)
 {

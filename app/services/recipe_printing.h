@@ -50,9 +50,10 @@ public:
     // Builds the recipe's document at that scale and prints it, or with share hands it on as a
     // file named from the title. Ignored while another one is under way.
     void printRecipe(const Recipe &recipe, double factor, bool share = false);
-    // The same for QML, with the recipe as the recipe page's model gives it.
-    Q_INVOKABLE void print(const QVariant &recipe, double factor);
-    Q_INVOKABLE void shareAsPdf(const QVariant &recipe, double factor);
+    // The same for QML, with the recipe as the recipe page's model gives it. (Not named "print":
+    // the QML linter of Qt 6.4 cannot find a method of that name on an imported type.)
+    Q_INVOKABLE void startPrint(const QVariant &recipe, double factor);
+    Q_INVOKABLE void startShare(const QVariant &recipe, double factor);
 
     // The own print dialog's Print: the waiting document on that printer, that many copies.
     Q_INVOKABLE void printOn(int printerIndex, int copies);

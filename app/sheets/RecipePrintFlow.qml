@@ -13,8 +13,10 @@ Item {
     readonly property bool busy: printing.busy
 
     // recipe: the recipe as RecipeScreenModel.recipe gives it; factor: the scale it is read at.
-    function print(recipe, factor) { printing.print(recipe, factor) }
-    function shareAsPdf(recipe, factor) { printing.shareAsPdf(recipe, factor) }
+    // The QML linter of Qt 6.4 takes a call to an imported type's method named "print" for an
+    // unknown property: a caller wraps the call in the linter's "disable type" and "enable type".
+    function print(recipe, factor) { printing.startPrint(recipe, factor) }
+    function shareAsPdf(recipe, factor) { printing.startShare(recipe, factor) }
 
     RecipePrinting {
         id: printing

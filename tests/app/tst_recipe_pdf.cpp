@@ -798,6 +798,46 @@ private slots:
         QCOMPARE(messages.size(), 1);
     }
 
+    // The page's flow takes the photo from the signed-in server, and waits for it no longer than
+    // its limit.
+    void flowTakesThePhotoFromTheSession()
+    {
+        ScriptedPeer peer;
+        QVERIFY(peer.listen());
+        peer.answerSiteApart();
+        bool stall = false;
+        peer.setHandler([&stall](const ScriptedPeer::Request &) {
+            ScriptedPeer::Reply r{200, "image/png", pngBytes(QSize(80, 60), Qt::blue)};
+            r.stall = stall;
+            return r;
+        });
+        FakePlatform platform;
+        PlatformServices services = platform.services();
+        auto printing = std::make_shared<RecordingPrinting>();
+        services.printing = printing;
+        AppState state(services);
+        waitTask(state.session()->signIn(peer.url(), QStringLiteral("token"), std::nullopt));
+        RecipePrinting flow;
+        flow.setAppState(&state);
+        flow.setPhotoLimit(300ms);
+        Recipe recipe = plainRecipe();
+        recipe.imageUrl = QStringLiteral("/media/toast.png");
+
+        flow.printRecipe(recipe, 1.0);
+        QTRY_COMPARE(printing->jobs.size(), 1);
+        QVERIFY(hasImage(printing->jobs.last().pdf));
+        QCOMPARE(peer.requests().last().target, QByteArray("/media/toast.png"));
+
+        stall = true;
+        QElapsedTimer clock;
+        clock.start();
+        flow.printRecipe(recipe, 1.0);
+        QVERIFY(flow.preparing());
+        QTRY_COMPARE(printing->jobs.size(), 2);
+        QVERIFY(clock.elapsed() < 2500);
+        QVERIFY(!hasImage(printing->jobs.last().pdf));
+    }
+
     // Sharing on the desktop: the own save dialog, prefilled with the downloads folder and the
     // file name; it writes the file, asks before replacing one and shows what went wrong.
     void saveDialogWritesTheFile()
