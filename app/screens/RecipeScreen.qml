@@ -33,12 +33,31 @@ ScreenPage {
             onClicked: recipeModel.toggleFavorite()
         }
         IconButton {
+            objectName: "printAction"
+            visible: recipeModel.view === RecipeScreenModel.Loaded
+            enabled: !printFlow.busy
+            icon.name: "printer"
+            tip: "Print / save as PDF"
+            onClicked: screen.printRecipe()
+        }
+        IconButton {
             objectName: "recipeMoreAction"
             visible: recipeModel.view === RecipeScreenModel.Loaded
             icon.name: "more"
             tip: "More"
             onClicked: menuSheet.open()
         }
+    }
+
+    function printRecipe() {
+        // qmllint disable type
+        printFlow.print(recipeModel.recipe, recipeModel.factor)
+        // qmllint enable type
+    }
+    RecipePrintFlow {
+        id: printFlow
+        objectName: "printFlow"
+        onMessage: (text) => App.toasts.showMessage(text)
     }
 
     // Narration and the kitchen timers under the body, while either has something to show.
@@ -75,6 +94,10 @@ ScreenPage {
                 recipeModel.shareLink()
             else if (key === "copyLink")
                 recipeModel.copyLink()
+            else if (key === "print")
+                screen.printRecipe()
+            else if (key === "sharePdf")
+                printFlow.shareAsPdf(recipeModel.recipe, recipeModel.factor)
             else if (key === "shareList")
                 recipeModel.shareList()
             else if (key === "copyList")
@@ -112,6 +135,8 @@ ScreenPage {
         SectionHeading { text: "SHARE & EXPORT" }
         Entry { objectName: "menuShareLink"; icon.name: "share"; text: "Share link — opens in the app"; key: "shareLink" }
         Entry { objectName: "menuCopyLink"; icon.name: "link"; text: "Copy link"; key: "copyLink" }
+        Entry { objectName: "menuPrint"; icon.name: "printer"; text: "Print / save as PDF"; key: "print" }
+        Entry { objectName: "menuSharePdf"; icon.name: "file"; text: "Share as PDF"; key: "sharePdf" }
         Entry { objectName: "menuShareList"; icon.name: "share"; text: "Share ingredient list"; key: "shareList" }
         Entry { objectName: "menuCopyList"; icon.name: "list"; text: "Copy ingredient list"; key: "copyList" }
         Entry {

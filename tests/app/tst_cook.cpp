@@ -9,7 +9,9 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -370,6 +372,26 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(find("recipeTitle")->property("text").toString(), QStringLiteral("Roasted Red Pepper Soup"), 10000);
 
         QTRY_VERIFY(!find("versionRow") && !find("restoreConfirm"));
+
+        // Printing from the title bar with no printer here: the program's own dialog offers
+        // saving; "Share as PDF" offers saving at once. Both write the PDF where asked.
+        QTemporaryDir out;
+        const auto saveTo = [&](const QString &file) {
+            QTRY_VERIFY_WITH_TIMEOUT(find("savePath"), 15000);
+            find("savePath")->setProperty("text", out.filePath(file));
+            clickItem(&view, find("saveAccept"));
+            QTRY_VERIFY(QFile::exists(out.filePath(file)));
+            QFile pdf(out.filePath(file));
+            QVERIFY(pdf.open(QIODevice::ReadOnly) && pdf.read(5) == "%PDF-");
+        };
+        clickItem(&view, find("printAction"));
+        QTRY_VERIFY_WITH_TIMEOUT(find("printSaveInstead"), 15000);
+        clickItem(&view, find("printSaveInstead"));
+        saveTo(QStringLiteral("printed.pdf"));
+        QTRY_VERIFY(!find("saveAccept"));
+        menu("menuSharePdf");
+        saveTo(QStringLiteral("shared.pdf"));
+        QTRY_VERIFY(!find("saveAccept"));
 
         // Delete: the recipe and its cooking progress go; the library shows.
         state.cookState(soup)->toggleStep(0);
