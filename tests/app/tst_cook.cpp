@@ -320,18 +320,7 @@ private slots:
 
         openRecipe(page, QStringLiteral("Roasted Red Pepper Soup"));
         QTRY_VERIFY_WITH_TIMEOUT(find("recipeMoreAction"), 10000);
-        // Opens the menu and walks down to the row with the arrow keys, as the sheet scrolls.
-        auto menu = [&](const char *row) {
-            QTRY_VERIFY(!find("menuNotes")); // the menu of the last time has gone
-            clickItem(&view, find("recipeMoreAction"));
-            QTRY_VERIFY(find("menuMadeIt") && find("menuMadeIt")->hasActiveFocus());
-            auto *target = qobject_cast<QQuickItem *>(findByName(view.contentItem(), QString::fromLatin1(row)));
-            QVERIFY(target);
-            for (int i = 0; i < 30 && !target->hasActiveFocus(); ++i)
-                QTest::keyClick(&view, Qt::Key_Down);
-            QVERIFY(target->hasActiveFocus());
-            QTest::keyClick(&view, Qt::Key_Return);
-        };
+        auto menu = [&](const char *row) { QVERIFY(chooseFromRecipeMenu(page, row)); };
 
         // Nothing to clear yet; a tick brings the row.
         clickItem(&view, find("recipeMoreAction"));

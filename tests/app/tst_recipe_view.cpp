@@ -208,17 +208,13 @@ private slots:
         QVERIFY(!find("nutritionEstimateAgain")); // taken from the page: nothing to estimate again
 
         // The menu: the ingredient list at the scale shown goes to the clipboard.
-        clickItem(&view, find("recipeMoreAction"));
-        QTRY_VERIFY(find("menuCopyList") && find("menuCopyList")->hasActiveFocus() == false);
-        clickItem(&view, find("menuCopyList"));
+        QVERIFY(chooseFromRecipeMenu(page, "menuCopyList"));
         QTRY_COMPARE(platform.clipboard->text().section(QLatin1Char('\n'), 0, 0), QStringLiteral("Chickpea and Spinach Curry"));
         QVERIFY(platform.clipboard->text().contains(QStringLiteral("- 1 ¼ cans coconut milk")));
         QTRY_COMPARE(find("toastMessage")->property("text").toString(), QStringLiteral("Ingredient list copied."));
 
         // Read aloud: the title first, then the ingredients; the bar shows while it reads.
-        clickItem(&view, find("recipeMoreAction"));
-        QTRY_VERIFY(find("menuReadAloud"));
-        clickItem(&view, find("menuReadAloud"));
+        QVERIFY(chooseFromRecipeMenu(page, "menuReadAloud"));
         QTRY_VERIFY(state.narration()->speaking());
         QTRY_VERIFY(!find("menuReadAloud")); // the menu has gone
 

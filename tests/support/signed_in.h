@@ -56,3 +56,23 @@ inline void openRecipe(SignedIn &page, const QString &title, const QString &chil
         if (rec.title == title)
             page.state->router()->go(QStringLiteral("/recipe/") + QString::number(*rec.id) + child);
 }
+
+// Opens the recipe page's menu and walks down to the row with the arrow keys (the sheet scrolls
+// along), then chooses it with Return, as a keyboard user would.
+inline bool chooseFromRecipeMenu(SignedIn &page, const char *row)
+{
+    if (!QTest::qWaitFor([&] { return !page.find("menuMadeIt"); })) // the menu of the last time has gone
+        return false;
+    clickItem(&page.view, page.find("recipeMoreAction"));
+    if (!QTest::qWaitFor([&] { return page.find("menuMadeIt") && page.find("menuMadeIt")->hasActiveFocus(); }))
+        return false;
+    auto *target = qobject_cast<QQuickItem *>(findByName(page.view.contentItem(), QString::fromLatin1(row)));
+    if (!target)
+        return false;
+    for (int i = 0; i < 30 && !target->hasActiveFocus(); ++i)
+        QTest::keyClick(&page.view, Qt::Key_Down);
+    if (!target->hasActiveFocus())
+        return false;
+    QTest::keyClick(&page.view, Qt::Key_Return);
+    return true;
+}
