@@ -356,22 +356,14 @@ int main(int argc, char *argv[])
         photos.server = QUrl(server.url());
         ok &= g.shootPdf(QStringLiteral("recipe-pdf"), waitTask(buildRecipePdf(full, 1.5, photos)));
         ok &= g.shootPdf(QStringLiteral("recipe-pdf-long"), renderRecipePdf(longVersion(full), 1.0));
-        QQmlComponent flowComponent(view.engine());
-        flowComponent.setData("import QtQuick\nimport Kettlewise\nRecipePrintFlow {}\n", QUrl(QStringLiteral("qrc:/GalleryPrintFlow.qml")));
-        std::unique_ptr<QObject> flow(flowComponent.createWithInitialProperties(
-            {{QStringLiteral("parent"), QVariant::fromValue(view.rootObject())}}));
-        if (flow) {
-            QMetaObject::invokeMethod(flow.get(), "print", Q_ARG(QVariant, QVariant::fromValue(full)), Q_ARG(QVariant, 1.0));
-            ok &= g.waitFor([&] { QObject *d = g.find("printDialog"); return d && d->property("opened").toBool(); })
-                  && g.shoot(QStringLiteral("recipe-print-dialog"));
-            g.click("printSaveInstead");
-            ok &= g.waitFor([&] { QObject *d = g.find("saveDialog"); return d && d->property("opened").toBool(); })
-                  && g.shoot(QStringLiteral("recipe-save-dialog"));
-            g.close("saveDialog");
-        } else {
-            std::fprintf(stderr, "%s\n", qPrintable(flowComponent.errorString()));
-            ok = false;
-        }
+        // From the page's own print button.
+        g.click("printAction");
+        ok &= g.waitFor([&] { QObject *d = g.find("printDialog"); return d && d->property("opened").toBool(); })
+              && g.shoot(QStringLiteral("recipe-print-dialog"));
+        g.click("printSaveInstead");
+        ok &= g.waitFor([&] { QObject *d = g.find("saveDialog"); return d && d->property("opened").toBool(); })
+              && g.shoot(QStringLiteral("recipe-save-dialog"));
+        g.close("saveDialog");
         state.router()->back();
     }
 
