@@ -325,6 +325,10 @@ int main(int argc, char *argv[])
         ok &= g.waitFor([&] { return g.find("madeItSheet")->property("opened").toBool(); })
             && g.shoot(QStringLiteral("recipe-made-it"));
         g.close("madeItSheet");
+        g.click("cookLogOpen");
+        ok &= g.waitFor([&] { return g.find("cookLogSheet")->property("opened").toBool(); })
+            && g.shoot(QStringLiteral("recipe-cook-log"));
+        g.close("cookLogSheet");
 
         // Cooking it: every kind of page, the timer sheet and the keys.
         state.router()->push(QStringLiteral("/recipe/%1/cook").arg(*r.id));
