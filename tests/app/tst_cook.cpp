@@ -391,6 +391,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(find("libraryScreen") && !find("recipeScreen"), 10000);
         QVERIFY(!platform.prefs->values.contains(QStringLiteral("cook.%1").arg(soup)));
         QTRY_COMPARE(idOf(page, QStringLiteral("Roasted Red Pepper Soup")), 0);
+        QTest::qWait(200);
+        QVERIFY(!find("toastMessage")); // nothing says the deleted recipe is missing
 
         // No steps: no cook button; cooking it has only mise en place and the end.
         Recipe bare;
