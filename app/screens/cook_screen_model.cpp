@@ -261,22 +261,14 @@ QVariantList CookScreenModel::recipeTimers() const
     return out;
 }
 
-static QVariantList positionList(const QList<int> &positions)
-{
-    QVariantList out;
-    for (int p : positions)
-        out.append(p);
-    return out;
-}
-
 QVariantList CookScreenModel::tickedIngredients() const
 {
-    return m_cook ? positionList(m_cook->state().ingredients) : QVariantList();
+    return m_cook ? CookState::positionsValue(m_cook->state().ingredients) : QVariantList();
 }
 
 QVariantList CookScreenModel::doneSteps() const
 {
-    return m_cook ? positionList(m_cook->state().steps) : QVariantList();
+    return m_cook ? CookState::positionsValue(m_cook->state().steps) : QVariantList();
 }
 
 std::pair<QStringList, QString> CookScreenModel::pageSpeech(int page) const

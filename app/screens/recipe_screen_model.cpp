@@ -55,22 +55,14 @@ double RecipeScreenModel::factor() const
     return m_cook ? m_cook->state().factor : 1.0;
 }
 
-static QVariantList positionList(const QList<int> &positions)
-{
-    QVariantList out;
-    for (int p : positions)
-        out.append(p);
-    return out;
-}
-
 QVariantList RecipeScreenModel::tickedIngredients() const
 {
-    return m_cook ? positionList(m_cook->state().ingredients) : QVariantList();
+    return m_cook ? CookState::positionsValue(m_cook->state().ingredients) : QVariantList();
 }
 
 QVariantList RecipeScreenModel::doneSteps() const
 {
-    return m_cook ? positionList(m_cook->state().steps) : QVariantList();
+    return m_cook ? CookState::positionsValue(m_cook->state().steps) : QVariantList();
 }
 
 bool RecipeScreenModel::cookEmpty() const

@@ -43,6 +43,14 @@ QByteArray CookState::toJson() const
         .toJson(QJsonDocument::Compact);
 }
 
+QVariantList CookState::positionsValue(const QList<int> &positions)
+{
+    QVariantList out;
+    for (int p : positions)
+        out.append(p);
+    return out;
+}
+
 std::optional<CookState> CookState::fromJson(const QByteArray &json)
 {
     QJsonParseError err;

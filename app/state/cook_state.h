@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QVariantList>
 #include <memory>
 
 // One recipe's cooking progress: ticked ingredient and done step positions (in the order they
@@ -20,6 +21,8 @@ struct CookState
     QByteArray toJson() const;
     // Missing lists are empty, a missing factor is 1; anything not JSON gives nothing.
     static std::optional<CookState> fromJson(const QByteArray &json);
+    // Positions as pages read them.
+    static QVariantList positionsValue(const QList<int> &positions);
 
     bool operator==(const CookState &) const = default;
 };

@@ -23,14 +23,6 @@ Ingredient item(const char *name)
     return i;
 }
 
-qint64 idOf(SignedIn &page, const QString &title)
-{
-    for (const Recipe &r : page.state->library()->recipes())
-        if (r.title == title)
-            return *r.id;
-    return 0;
-}
-
 } // namespace
 
 class CookTest : public QObject

@@ -179,12 +179,7 @@ private slots:
             return item;
         };
 
-        const auto open = [&](const QString &title) {
-            for (const Recipe &rec : state.library()->recipes())
-                if (rec.title == title)
-                    state.router()->go(QStringLiteral("/recipe/") + QString::number(*rec.id));
-        };
-        open(QStringLiteral("Chickpea and Spinach Curry"));
+        openRecipe(page, QStringLiteral("Chickpea and Spinach Curry"));
         QTRY_VERIFY_WITH_TIMEOUT(find("recipeTitle") && find("recipeTitle")->property("text").toString()
                                      == QStringLiteral("Chickpea and Spinach Curry"), 10000);
         QCOMPARE(find("scaleLabel")->property("text").toString(), QStringLiteral("4 servings"));
@@ -221,7 +216,7 @@ private slots:
         // Back to the library, then a recipe whose page gave no facts.
         QTest::keyClick(&view, Qt::Key_Escape);
         QTRY_VERIFY(find("libraryScreen"));
-        open(QStringLiteral("Roasted Red Pepper Soup"));
+        openRecipe(page, QStringLiteral("Roasted Red Pepper Soup"));
         QTRY_VERIFY_WITH_TIMEOUT(find("nutritionEstimate"), 10000);
         clickItem(&view, reveal(find("nutritionEstimate")));
         QTRY_COMPARE_WITH_TIMEOUT(find("toastMessage") ? find("toastMessage")->property("text").toString() : QString(),
@@ -252,7 +247,7 @@ private slots:
         QVERIFY(line.contains(QStringLiteral("made %1×").arg(before)));
 
         clickItem(&view, find("madeItButton"));
-        QTRY_VERIFY(find("madeItStar3"));
+        QTRY_VERIFY(findByName(view.rootObject(), QStringLiteral("madeItSheet"))->property("opened").toBool());
         clickItem(&view, find("madeItStar3"));
         QTRY_COMPARE(find("madeItWord")->property("text").toString(), QStringLiteral("Good"));
         clickItem(&view, find("madeItStar3"));

@@ -49,12 +49,20 @@ struct SignedIn
 };
 
 
-// Opens a recipe of the library by its title.
+// The id of a recipe of the library by its title, or 0.
+inline qint64 idOf(SignedIn &page, const QString &title)
+{
+    for (const Recipe &r : page.state->library()->recipes())
+        if (r.title == title)
+            return *r.id;
+    return 0;
+}
+
+// Opens a recipe of the library by its title (a child page such as "/cook" after it).
 inline void openRecipe(SignedIn &page, const QString &title, const QString &child = {})
 {
-    for (const Recipe &rec : QList<Recipe>(page.state->library()->recipes()))
-        if (rec.title == title)
-            page.state->router()->go(QStringLiteral("/recipe/") + QString::number(*rec.id) + child);
+    if (const qint64 id = idOf(page, title))
+        page.state->router()->go(QStringLiteral("/recipe/") + QString::number(id) + child);
 }
 
 // Opens the recipe page's menu and walks down to the row with the arrow keys (the sheet scrolls
