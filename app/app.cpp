@@ -101,6 +101,13 @@ NewActivityNotifier *AppState::newActivity()
     return m_newActivity;
 }
 
+PlanNotifier *AppState::plan()
+{
+    if (!m_plan)
+        m_plan = new PlanNotifier(m_clientSource, this);
+    return m_plan;
+}
+
 HubStripNotifier *AppState::hubStrip()
 {
     if (!m_hubStrip)

@@ -11,6 +11,7 @@
 #include "state/library.h"
 #include "state/timers.h"
 #include "state/narration.h"
+#include "state/plan.h"
 #include "util/toasts.h"
 
 #include <QHash>
@@ -46,6 +47,7 @@ class AppState : public QObject
     Q_PROPERTY(DesignNotifier *design READ design CONSTANT)
     Q_PROPERTY(TimersNotifier *timers READ timers CONSTANT)
     Q_PROPERTY(NarrationNotifier *narration READ narration CONSTANT)
+    Q_PROPERTY(PlanNotifier *plan READ plan CONSTANT)
 
 public:
     AppState(PlatformServices services, SessionConfig sessionConfig = SessionConfig::fromBuild(),
@@ -80,6 +82,8 @@ public:
     NarrationNotifier *narration();
     // One recipe's cooking progress, shared by the recipe and cook pages for the whole run.
     CookStateNotifier *cookState(qint64 recipeId);
+    // The meal plan: the week shown and the weeks read.
+    PlanNotifier *plan();
     // The window's theme from the current design and the desktop's brightness.
     Theme *theme();
 
@@ -140,6 +144,7 @@ private:
     TimersNotifier *m_timers = nullptr;
     NarrationNotifier *m_narration = nullptr;
     QHash<qint64, CookStateNotifier *> m_cookStates;
+    PlanNotifier *m_plan = nullptr;
     Theme *m_theme = nullptr;
     QString m_designServer; // the address the design defaults were last asked of
     bool m_shown = false; // the first frame is on screen

@@ -17,4 +17,14 @@ QCoro::Task<ActivityFeed> activity(std::shared_ptr<ApiClient> client, int limit,
     co_return detail::readAnswer(route, [&] { return ActivityFeed::fromJson(o); });
 }
 
+QCoro::Task<std::optional<Household>> household(std::shared_ptr<ApiClient> client)
+{
+    const QString route = QStringLiteral("household");
+    const QJsonObject o = co_await client->call(QStringLiteral("GET"), route);
+    const QJsonValue h = o.value(QStringLiteral("household"));
+    if (!h.isObject())
+        co_return std::nullopt;
+    co_return Household::fromJson(h.toObject());
+}
+
 } // namespace api

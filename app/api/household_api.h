@@ -14,4 +14,7 @@ namespace api {
 QCoro::Task<ActivityFeed> activity(std::shared_ptr<ApiClient> client, int limit,
                                    std::optional<QString> since = std::nullopt, bool othersOnly = false);
 
+// The signed-in user's household; none when they belong to none.
+QCoro::Task<std::optional<Household>> household(std::shared_ptr<ApiClient> client);
+
 } // namespace api

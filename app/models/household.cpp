@@ -2,6 +2,8 @@
 
 #include "json_read.h"
 
+#include <QJsonArray>
+
 namespace {
 
 QJsonValue at(const QJsonObject &o, const char *key) { return o.value(QLatin1String(key)); }
@@ -94,4 +96,35 @@ ActivityFeed ActivityFeed::fromJson(const QJsonObject &o)
         f.events.append(ActivityEvent::fromJson(e));
     f.now = json::text(at(o, "now"));
     return f;
+}
+
+HouseholdMember HouseholdMember::fromJson(const QJsonObject &o)
+{
+    HouseholdMember m;
+    m.id = json::integerCut(at(o, "id")).value_or(0);
+    m.name = json::text(at(o, "name"));
+    m.email = json::text(at(o, "email"));
+    m.isOwner = json::flag(at(o, "is_owner"));
+    return m;
+}
+
+QString HouseholdMember::initial() const
+{
+    const QString shown = shownName();
+    return shown.isEmpty() ? QStringLiteral("?") : shown.left(1).toUpper();
+}
+
+Household Household::fromJson(const QJsonObject &o)
+{
+    Household h;
+    h.id = json::integerCut(at(o, "id")).value_or(0);
+    h.name = json::text(at(o, "name"));
+    h.isOwner = json::flag(at(o, "is_owner"));
+    h.inviteCode = json::optText(at(o, "invite_code"));
+    const QJsonValue members = at(o, "members");
+    if (members.isArray())
+        for (const QJsonValue &m : members.toArray())
+            if (m.isObject())
+                h.members.append(HouseholdMember::fromJson(m.toObject()));
+    return h;
 }

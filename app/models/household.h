@@ -40,3 +40,28 @@ struct ActivityFeed
 
     static ActivityFeed fromJson(const QJsonObject &o);
 };
+
+struct HouseholdMember
+{
+    qint64 id = 0;
+    QString name;
+    QString email;
+    bool isOwner = false;
+
+    static HouseholdMember fromJson(const QJsonObject &o);
+    // The name, or the e-mail when there is no name.
+    QString shownName() const { return name.isEmpty() ? email : name; }
+    // The badge letter: the first of the shown name, upper-cased; "?" when there is none.
+    QString initial() const;
+};
+
+struct Household
+{
+    qint64 id = 0;
+    QString name;
+    bool isOwner = false;
+    std::optional<QString> inviteCode;
+    QList<HouseholdMember> members;
+
+    static Household fromJson(const QJsonObject &o);
+};
