@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Templates as T
 import Kettlewise
 
-// A choice among others ("choice"), or a filter that is on or off ("filter", with a tick when
-// on); filled when chosen, and saying so to a screen reader.
+// A choice among others ("choice"), a filter that is on or off ("filter", with a tick when
+// on), or an action ("action", with its icon); filled when chosen, and saying so to a screen reader.
 T.Button {
     id: control
     // Not "selected": list delegates declare a required "selected" role of their own, which
@@ -15,7 +15,7 @@ T.Button {
                                           : chosen ? Theme.onSecondaryContainer : Theme.onSurfaceVariant
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, implicitContentHeight + topPadding + bottomPadding)
-    leftPadding: ticked ? 8 : 16
+    leftPadding: ticked || icon.name !== "" ? 8 : 16
     rightPadding: 16
     topPadding: 6
     bottomPadding: 6
@@ -31,8 +31,8 @@ T.Button {
         spacing: control.spacing
         Icon {
             anchors.verticalCenter: parent.verticalCenter
-            visible: control.ticked
-            name: "check"
+            visible: control.ticked || control.icon.name !== ""
+            name: control.ticked ? "check" : control.icon.name
             size: 18
             color: control.contentColor
         }

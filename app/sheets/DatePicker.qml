@@ -3,7 +3,8 @@ import QtQuick
 import QtQuick.Layouts
 import Kettlewise
 
-// A month of days to pick one from, from 1 January 2000 to today. Arrows move the month.
+// A month of days to pick one from, between earliest and latest (by default 1 January 2000 and
+// today). Arrows move the month.
 Dialog {
     id: dialog
     objectName: "datePicker"
@@ -11,6 +12,8 @@ Dialog {
     property date shown: new Date()
     property date chosen: new Date()
     readonly property date today: new Date()
+    property date earliest: new Date(2000, 0, 1)
+    property date latest: today
     readonly property date first: new Date(shown.getFullYear(), shown.getMonth(), 1)
     width: 340
     title: Qt.formatDate(shown, "MMMM yyyy")
@@ -22,7 +25,8 @@ Dialog {
     }
     function moveMonth(n) {
         const next = new Date(shown.getFullYear(), shown.getMonth() + n, 1)
-        if (next.getFullYear() < 2000 || next > today)
+        const lastOfNext = new Date(next.getFullYear(), next.getMonth() + 1, 0)
+        if (lastOfNext < new Date(earliest.getFullYear(), earliest.getMonth(), earliest.getDate()) || next > latest)
             return
         shown = next
     }
@@ -62,7 +66,8 @@ Dialog {
                 leftPadding: 0
                 rightPadding: 0
                 visible: inMonth
-                enabled: day <= dialog.today && day.getFullYear() >= 2000
+                enabled: day <= dialog.latest
+                         && day >= new Date(dialog.earliest.getFullYear(), dialog.earliest.getMonth(), dialog.earliest.getDate())
                 kind: isChosen ? "filled" : "text"
                 text: day.getDate()
                 Accessible.name: Qt.formatDate(day, "dddd d MMMM yyyy")

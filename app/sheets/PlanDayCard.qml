@@ -1,0 +1,170 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import Kettlewise
+
+// One day of the week: its name and date, the day's metadata, "Suggest a meal", "Add a meal"
+// and its meals. Meals dragged onto the card move to this day; onto a meal, to its slot too.
+Rectangle {
+    id: card
+    required property var day
+    property bool compact: false
+    // The keyboard's place: -1 the day itself, otherwise a meal's index; -2 elsewhere.
+    property int keyboardIndex: -2
+    signal addRequested()
+    signal suggestRequested()
+    signal peopleRequested()
+    signal menuRequested(var entry)
+    signal moveRequested(var entry, string day, string slot)
+
+    readonly property bool isToday: day.isToday === true
+    radius: Theme.cardRadius
+    color: Theme.surfaceLow
+    border.width: isToday ? 2 : (keyboardIndex === -1 ? 2 : 1)
+    border.color: keyboardIndex === -1 ? Theme.primary : isToday ? Theme.primary : Theme.outlineVariant
+    implicitHeight: body.implicitHeight + 20
+    Accessible.role: Accessible.Grouping
+    Accessible.name: day.weekday + " " + day.dayMonth
+
+    DropArea {
+        anchors.fill: parent
+        keys: ["kw-plan-entry"]
+        readonly property string dayKey: card.day.key
+        readonly property string slot: ""
+        Rectangle {
+            anchors.fill: parent
+            radius: Theme.cardRadius
+            color: Theme.alpha(Theme.primary, 0.08)
+            visible: parent.containsDrag
+        }
+    }
+
+    ColumnLayout {
+        id: body
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 10
+        spacing: 4
+
+        GridLayout {
+            Layout.fillWidth: true
+            columns: card.compact ? 1 : 3
+            columnSpacing: 8
+            rowSpacing: 2
+            RowLayout {
+                spacing: 6
+                Label {
+                    objectName: "dayName"
+                    text: card.day.weekday
+                    font.family: Theme.bodyFamily
+                    font.pixelSize: Theme.titleMedium.pixelSize
+                    font.weight: Font.Bold
+                    color: card.isToday ? Theme.primary : Theme.onSurface
+                }
+                Label {
+                    text: card.day.dayMonth
+                    color: Theme.onSurfaceVariant
+                }
+                Rectangle {
+                    objectName: "todayBadge"
+                    visible: card.isToday
+                    implicitWidth: todayText.implicitWidth + 12
+                    implicitHeight: todayText.implicitHeight + 4
+                    radius: height / 2
+                    color: Theme.primary
+                    Label {
+                        id: todayText
+                        anchors.centerIn: parent
+                        text: "Today"
+                        font: Theme.labelSmall
+                        color: Theme.onPrimary
+                    }
+                }
+            }
+            Item { visible: !card.compact; Layout.fillWidth: true; implicitHeight: 1 }
+            RowLayout {
+                spacing: 2
+                Layout.alignment: card.compact ? Qt.AlignLeft : Qt.AlignRight
+                Label {
+                    objectName: "dayKcal"
+                    visible: text !== ""
+                    text: card.day.kcal
+                    font: Theme.labelSmall
+                    color: Theme.onSurfaceVariant
+                    HoverHandler { id: kcalHover }
+                    ToolTip {
+                        visible: kcalHover.hovered
+                        text: card.day.kcalTip
+                    }
+                }
+                Button {
+                    objectName: "dayPeople"
+                    kind: "text"
+                    leftPadding: 6
+                    rightPadding: 6
+                    implicitHeight: 32
+                    focusPolicy: Qt.NoFocus
+                    text: "👥 " + card.day.people
+                    Accessible.name: "People eating on " + card.day.weekday + ": " + card.day.people
+                    onClicked: card.peopleRequested()
+                }
+                IconButton {
+                    objectName: "daySuggest"
+                    icon.name: "bulb"
+                    tip: "Suggest a meal"
+                    focusPolicy: Qt.NoFocus
+                    onClicked: card.suggestRequested()
+                }
+                IconButton {
+                    objectName: "dayAdd"
+                    icon.name: "plus"
+                    tip: "Add a meal"
+                    focusPolicy: Qt.NoFocus
+                    onClicked: card.addRequested()
+                }
+            }
+        }
+
+        Label {
+            objectName: "nothingPlanned"
+            visible: card.day.entries.length === 0
+            Layout.topMargin: 2
+            Layout.bottomMargin: 4
+            text: "Nothing planned"
+            color: Theme.onSurfaceVariant
+            font: Theme.bodySmall
+        }
+
+        Repeater {
+            model: card.day.entries
+            PlanEntryRow {
+                id: mealRow
+                required property var modelData
+                required property int index
+                objectName: "meal_" + modelData.id
+                entry: modelData
+                Layout.fillWidth: true
+                keyboardCurrent: card.keyboardIndex === index
+                onMenuRequested: card.menuRequested(modelData)
+                onDropped: (target) => card.moveRequested(modelData, target.dayKey, target.slot)
+
+                // A meal dropped here takes this meal's day and slot.
+                DropArea {
+                    anchors.fill: parent
+                    keys: ["kw-plan-entry"]
+                    readonly property string dayKey: card.day.key
+                    readonly property string slot: mealRow.modelData.slot
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 10
+                        color: "transparent"
+                        border.width: 2
+                        border.color: Theme.primary
+                        visible: parent.containsDrag && parent.drag.source !== mealRow
+                    }
+                }
+            }
+        }
+    }
+}
