@@ -80,6 +80,8 @@ ScreenPage {
             chosen = ""
             if (key === "madeIt")
                 madeItSheet.open()
+            else if (key === "plan")
+                planAdd.openFor(Number(recipeModel.recipeId), recipeModel.title, recipeModel.servingsOrNone(), "", "")
             else if (key === "cookbooks")
                 picker.show(Number(recipeModel.recipeId))
             else if (key === "read")
@@ -120,6 +122,7 @@ ScreenPage {
 
         SectionHeading { text: "COOK & PLAN" }
         Entry { id: firstEntry; objectName: "menuMadeIt"; icon.name: "star-outline"; text: "Made it — rate & log"; key: "madeIt" }
+        Entry { objectName: "menuPlan"; icon.name: "event"; text: "Add to meal plan"; key: "plan" }
         Entry { objectName: "menuCookbooks"; icon.name: "book"; text: "Cookbooks…"; key: "cookbooks" }
         Entry { objectName: "menuReadAloud"; icon.name: "speaker"; text: "Read aloud"; key: "read" }
         SectionHeading { text: "EDIT & FIX" }
@@ -148,6 +151,11 @@ ScreenPage {
         }
         MenuSeparator { Layout.fillWidth: true }
         Entry { objectName: "menuDelete"; icon.name: "bin"; text: "Delete recipe"; danger: true; key: "delete" }
+    }
+
+    PlanAddSheet {
+        id: planAdd
+        onAdded: (entry) => recipeModel.planned(entry.day, entry.slot)
     }
 
     // Notes, tags and course; only "Save" changes anything.

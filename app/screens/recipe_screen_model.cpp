@@ -1,5 +1,7 @@
 #include "recipe_screen_model.h"
 
+#include "util/plan_days.h"
+
 #include "app.h"
 #include "api/api_exception.h"
 #include "core/platform.h"
@@ -576,4 +578,25 @@ void RecipeScreenModel::removeLogEntry(double entryId)
                 app->toasts()->show(failureText(e));
         }
     }(QPointer<RecipeScreenModel>(this), m_app, *m_recipe->id, qint64(entryId));
+}
+
+double RecipeScreenModel::servingsOrNone() const
+{
+    const auto &r = m_recipe;
+    return r && r->servings && *r->servings > 0 ? *r->servings : -1;
+}
+
+void RecipeScreenModel::planned(const QString &day, const QString &slot)
+{
+    if (!m_app)
+        return;
+    const QDate date = plan::parseYmd(day);
+    m_app->toasts()->show(QStringLiteral("Planned for ") + plan::dayLabel(date) + QStringLiteral(" (") + slot
+                              + QStringLiteral(")."),
+                          QStringLiteral("View"), [app = m_app, date] {
+                              if (!app)
+                                  return;
+                              app->plan()->setShownWeek(date);
+                              app->router()->go(QStringLiteral("/plan"));
+                          });
 }

@@ -76,6 +76,10 @@ public:
 
     // Discards the cached recipe so that it is fetched again.
     Q_INVOKABLE void retry();
+    // The recipe's own servings, or -1 when it has none (for the plan-add sheet).
+    Q_INVOKABLE double servingsOrNone() const;
+    // After the plan-add sheet added the recipe: the message, and "View" to the plan at that week.
+    Q_INVOKABLE void planned(const QString &day, const QString &slot);
     Q_INVOKABLE void toggleFavorite();
     Q_INVOKABLE void estimateNutrition(bool force);
     Q_INVOKABLE void openSource();
