@@ -87,6 +87,12 @@ ScreenPage {
             onClicked: planModel.thisWeek()
         }
         IconButton {
+            objectName: "tonightAction"
+            icon.name: "moon"
+            tip: "What should we have tonight?"
+            onClicked: if (planModel.signedIn) tonightSheet.show()
+        }
+        IconButton {
             objectName: "planMore"
             icon.name: "more"
             tip: "More"
@@ -256,6 +262,8 @@ ScreenPage {
         text: planModel.error
         onRetry: planModel.retry()
     }
+
+    TonightSheet { id: tonightSheet }
 
     RecipePickerSheet {
         id: recipePicker
