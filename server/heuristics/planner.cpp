@@ -1,0 +1,362 @@
+#include "heuristics/planner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "heuristics/day_key.h"
+#include "heuristics/text_match.h"
+
+namespace kw::heuristics::planner {
+
+namespace {
+
+// How an ingredient is prepared or sized, not what it is.
+const std::unordered_set<std::string>& preparationWords() {
+    static const std::unordered_set<std::string> words = {
+        "fresh", "freshly", "chopped", "finely", "thinly", "roughly", "coarsely", "large", "small", "medium", "big",
+        "ripe", "grated", "sliced", "diced", "minced", "peeled", "softened", "melted", "cooked", "extra", "virgin",
+        "organic", "whole", "halved", "quartered", "trimmed", "baby", "boneless", "skinless", "bone", "skin", "in",
+        "unsalted", "plain", "good", "quality", "shaved", "thin", "thick", "hot", "cold", "warm", "room",
+        "temperature", "packed", "heaped", "level", "about", "optional", "bulb", "leaf", "sprig", "stalk", "floret",
+        "head", "bunch", "handful", "piece", "of", "a", "the", "and", "or", "for", "to", "serve", "serving",
+        "boiling", "lightly", "beaten", "drained", "rinsed", "juiced", "zested", "crumbled", "mashed"};
+    return words;
+}
+
+// What every kitchen has on tap or in the cupboard: never a grocery item worth counting.
+const std::unordered_set<std::string>& staples() {
+    static const std::unordered_set<std::string> keys = {
+        "water", "ice", "ice water", "salt", "pepper", "black pepper", "salt pepper", "kosher salt", "sea salt",
+        "flaky salt", "salt black pepper", "ground black pepper"};
+    return keys;
+}
+
+// Words that make produce a preserved product, whatever the season.
+const std::unordered_set<std::string>& preservedWords() {
+    static const std::unordered_set<std::string> words = {"canned", "tinned", "dried", "frozen", "crushed",
+                                                          "pickled", "jarred", "sun"};
+    return words;
+}
+
+uint16_t months(std::initializer_list<int> list) {
+    uint16_t mask = 0;
+    for (int m : list) mask = static_cast<uint16_t>(mask | (1u << m));
+    return mask;
+}
+
+// Fresh produce at its best, month by month, for a temperate northern climate. Year-round
+// staples (onions, garlic, potatoes) are left out: they say nothing about the season.
+const std::unordered_map<std::string, uint16_t>& seasonTable() {
+    static const std::unordered_map<std::string, uint16_t> table = [] {
+        const auto summer = months({6, 7, 8, 9});
+        const auto winter = months({10, 11, 12, 1, 2, 3});
+        std::unordered_map<std::string, uint16_t> t = {
+            {"tomato", months({7, 8, 9})},       {"asparagus", months({4, 5, 6})},
+            {"strawberry", months({5, 6, 7})},   {"raspberry", months({6, 7, 8, 9})},
+            {"blueberry", months({6, 7, 8})},    {"berry", months({6, 7, 8})},
+            {"cherry", months({6, 7})},          {"peach", months({6, 7, 8})},
+            {"apricot", months({6, 7, 8})},      {"plum", months({8, 9})},
+            {"fig", months({8, 9})},             {"melon", months({7, 8})},
+            {"watermelon", months({7, 8})},      {"apple", months({9, 10, 11, 12, 1})},
+            {"pear", months({9, 10, 11, 12})},   {"pumpkin", months({9, 10, 11})},
+            {"squash", months({9, 10, 11, 12, 1, 2})}, {"zucchini", summer},
+            {"courgette", summer},               {"eggplant", months({7, 8, 9})},
+            {"aubergine", months({7, 8, 9})},    {"cucumber", summer},
+            {"corn", months({7, 8, 9})},         {"sweetcorn", months({7, 8, 9})},
+            {"bell pepper", months({7, 8, 9, 10})}, {"red pepper", months({7, 8, 9, 10})},
+            {"green pepper", months({7, 8, 9, 10})}, {"yellow pepper", months({7, 8, 9, 10})},
+            {"green bean", summer},              {"pea", months({5, 6, 7})},
+            {"broad bean", months({6, 7})},      {"beet", months({6, 7, 8, 9, 10, 11})},
+            {"beetroot", months({6, 7, 8, 9, 10, 11})}, {"carrot", months({6, 7, 8, 9, 10, 11})},
+            {"fennel", months({6, 7, 8, 9, 10})}, {"radish", months({4, 5, 6, 7})},
+            {"lettuce", months({5, 6, 7, 8, 9})}, {"arugula", months({5, 6, 7, 8, 9})},
+            {"rocket", months({5, 6, 7, 8, 9})}, {"spinach", months({3, 4, 5, 6, 9, 10})},
+            {"chard", months({6, 7, 8, 9, 10})}, {"rhubarb", months({3, 4, 5, 6})},
+            {"cabbage", winter},                 {"kale", winter},
+            {"brussels sprout", months({10, 11, 12, 1, 2})}, {"leek", winter},
+            {"parsnip", winter},                 {"celeriac", winter},
+            {"cauliflower", months({9, 10, 11, 12, 1, 2, 3})}, {"broccoli", months({6, 7, 8, 9, 10})},
+            {"sweet potato", months({9, 10, 11, 12})}, {"mushroom", months({9, 10, 11})},
+            {"porcini", months({8, 9, 10})},     {"basil", summer},
+            {"mint", months({5, 6, 7, 8, 9})},   {"dill", months({5, 6, 7, 8, 9})},
+            {"orange", months({12, 1, 2, 3})},   {"blood orange", months({1, 2, 3})},
+            {"grapefruit", months({12, 1, 2, 3})}, {"clementine", months({11, 12, 1})},
+            {"lemon", months({12, 1, 2, 3})},    {"cranberry", months({10, 11, 12})},
+        };
+        return t;
+    }();
+    return table;
+}
+
+std::vector<std::string> splitWords(const std::string& key) {
+    std::vector<std::string> words;
+    size_t start = 0;
+    while (start < key.size()) {
+        auto space = key.find(' ', start);
+        if (space == std::string::npos) space = key.size();
+        if (space > start) words.push_back(key.substr(start, space - start));
+        start = space + 1;
+    }
+    return words;
+}
+
+// The months in which the item is fresh produce at its best; 0 for anything else.
+uint16_t keyMonths(const std::string& key) {
+    auto words = splitWords(key);
+    if (words.empty()) return 0;
+    for (const auto& w : words)
+        if (preservedWords().count(w)) return 0;
+    const auto& table = seasonTable();
+    // The food is named last: "cherry tomato" is a tomato, "lemon juice" no fresh produce.
+    if (words.size() >= 2) {
+        auto it = table.find(words[words.size() - 2] + " " + words.back());
+        if (it != table.end()) return it->second;
+    }
+    auto it = table.find(words.back());
+    return it == table.end() ? 0 : it->second;
+}
+
+uint16_t seasonMonths(const Candidate& c) {
+    uint16_t mask = 0;
+    for (const auto& k : c.items) mask = static_cast<uint16_t>(mask | keyMonths(k));
+    return mask;
+}
+
+bool isMainSlot(const std::string& slot) { return slot == "lunch" || slot == "dinner"; }
+
+// Made long ago and liked scores high; made lately or disliked, low. Never made sits in the
+// middle: worth trying, but not ahead of a favourite that has been missed.
+double baseScore(const Candidate& c, int64_t day, bool inSeason, bool pantry) {
+    double s = 0;
+    if (c.lastCooked)
+        s += static_cast<double>(std::clamp<int64_t>(day - *c.lastCooked, 0, 60)) / 60.0;
+    else
+        s += 0.5;
+    if (c.rating) s += (*c.rating - 3.0) * 0.3;
+    if (c.favorite) s += 0.3;
+    if (inSeason) s += 0.25;
+    if (pantry) s += 0.6 * c.pantryCoverage;
+    return s;
+}
+
+// The share of the recipe's grocery items that the week already needs.
+double shared(const Candidate& c, const std::unordered_set<std::string>& chosen) {
+    if (c.items.empty() || chosen.empty()) return 0;
+    size_t n = 0;
+    for (const auto& i : c.items) n += chosen.count(i);
+    return static_cast<double>(n) / static_cast<double>(c.items.size());
+}
+
+struct Ranked {
+    double score;
+    const Candidate* c;
+};
+
+void rank(std::vector<Ranked>& list) {
+    std::sort(list.begin(), list.end(), [](const Ranked& a, const Ranked& b) {
+        if (a.score != b.score) return a.score > b.score;
+        return a.c->id < b.c->id;
+    });
+}
+
+bool matchesTheme(const Candidate& c, const Theme& t) {
+    if (t.kind == "collection") {
+        char* end = nullptr;
+        const long long id = std::strtoll(t.value.c_str(), &end, 10);
+        if (end == t.value.c_str() || *end != '\0') return false;
+        return std::find(c.collections.begin(), c.collections.end(), id) != c.collections.end();
+    }
+    std::string want;
+    for (char ch : t.value) want += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    while (!want.empty() && want.front() == '#') want.erase(want.begin());
+    return std::find(c.tags.begin(), c.tags.end(), want) != c.tags.end();
+}
+
+}  // namespace
+
+std::string groceryKey(const std::string& item) {
+    std::string key;
+    for (const auto& w : nameWords(item)) {
+        if (preparationWords().count(w)) continue;
+        if (!key.empty()) key += ' ';
+        key += w;
+    }
+    if (staples().count(key)) return {};
+    return key;
+}
+
+bool inSeason(const Candidate& c, int month) { return (seasonMonths(c) >> month) & 1u; }
+
+bool fitsSlot(const std::string& course, const std::string& slot) {
+    if (isMainSlot(slot)) return course == "main";
+    if (slot == "breakfast") return course == "breakfast";
+    if (slot == "snack") return course == "snack" || course == "dessert";
+    return false;
+}
+
+bool fitsTime(const Candidate& c, int64_t day, const Options& o) {
+    const auto limit = weekdayOf(day) >= 6 ? o.weekendMaxMin : o.maxMin;
+    return limit <= 0 || !c.totalMin || *c.totalMin <= limit;
+}
+
+Result plan(const std::vector<Candidate>& candidates, const std::vector<Target>& targets, const Options& o) {
+    Result r;
+    const std::set<int64_t> books(o.collectionIds.begin(), o.collectionIds.end());
+    auto passes = [&](const Candidate& c) {
+        if (o.excluded.count(c.id) || o.recent.count(c.id)) return false;
+        if (o.favoritesOnly && !c.favorite) return false;
+        if (!books.empty() && std::none_of(c.collections.begin(), c.collections.end(),
+                                           [&](int64_t id) { return books.count(id) > 0; }))
+            return false;
+        return true;
+    };
+
+    // Sides are not held to the cookbook, favourite or repeat filters: they ride along with a main.
+    std::vector<const Candidate*> sides;
+    for (const auto& c : candidates) {
+        if (c.course == "main") ++r.mains;
+        if (c.course == "side" && !o.excluded.count(c.id)) sides.push_back(&c);
+        if (passes(c) && std::any_of(targets.begin(), targets.end(), [&](const Target& t) {
+                return fitsSlot(c.course, t.slot) && fitsTime(c, t.day, o);
+            }))
+            ++r.pool;
+    }
+    r.sides = static_cast<int>(sides.size());
+
+    std::set<int64_t> used;
+    std::map<int64_t, int> sideUses;
+    std::unordered_set<std::string> chosen(o.weekItems.begin(), o.weekItems.end());
+    std::set<std::pair<int64_t, std::string>> coveredByLeftovers;
+    size_t mentions = 0;
+    std::unordered_set<std::string> distinct;
+
+    // Worked out once per recipe rather than for every slot it is weighed for.
+    std::vector<uint16_t> season(candidates.size(), 0);
+    if (o.seasonal)
+        for (size_t i = 0; i < candidates.size(); ++i) season[i] = seasonMonths(candidates[i]);
+    auto score = [&](const Candidate& c, int64_t day, int month) {
+        const bool fresh = (season[static_cast<size_t>(&c - candidates.data())] >> month) & 1u;
+        return baseScore(c, day, fresh, o.pantry) + o.overlap * shared(c, chosen);
+    };
+
+    auto pickSide = [&](const Candidate& main, int64_t day, int month) -> std::optional<int64_t> {
+        const Candidate* best = nullptr;
+        double bestScore = 0;
+        int bestUses = 0;
+        for (const auto* s : sides) {
+            if (s->id == main.id || !fitsTime(*s, day, o)) continue;
+            const int uses = sideUses.count(s->id) ? sideUses[s->id] : 0;
+            const double sc = score(*s, day, month);
+            // The least used side first, so a week gets some variety before any side repeats.
+            if (!best || uses < bestUses || (uses == bestUses && (sc > bestScore || (sc == bestScore && s->id < best->id)))) {
+                best = s;
+                bestScore = sc;
+                bestUses = uses;
+            }
+        }
+        if (!best) return std::nullopt;
+        return best->id;
+    };
+
+    for (const auto& t : targets) {
+        if (!t.open || coveredByLeftovers.count({t.day, t.slot})) continue;
+        const int month = monthOf(t.day);
+        std::vector<Ranked> ranked;
+        for (const auto& c : candidates)
+            if (fitsSlot(c.course, t.slot) && !used.count(c.id) && passes(c) && fitsTime(c, t.day, o))
+                ranked.push_back({score(c, t.day, month), &c});
+        if (ranked.empty()) {
+            ++r.skipped;
+            continue;
+        }
+        rank(ranked);
+
+        // A theme puts its recipes first; when none of them fits, anything goes.
+        const Theme* theme = nullptr;
+        for (const auto& th : o.themes)
+            if (th.weekday == weekdayOf(t.day) && th.slot == t.slot) theme = &th;
+        if (theme)
+            std::stable_partition(ranked.begin(), ranked.end(),
+                                  [&](const Ranked& x) { return matchesTheme(*x.c, *theme); });
+
+        Proposal p{t.day, t.slot, {}};
+        const size_t want = static_cast<size_t>(std::max(1, o.alternatives));
+        for (size_t k = 0; k < ranked.size() && k < want; ++k) {
+            const Candidate& main = *ranked[k].c;
+            Option opt{main.id, std::nullopt, false};
+            if (o.sides && isMainSlot(t.slot)) opt.side = pickSide(main, t.day, month);
+            opt.leftoverNext = o.batch && t.nextOpen && main.servings && *main.servings >= 6;
+            p.options.push_back(opt);
+        }
+
+        const Option& first = p.options.front();
+        used.insert(first.main);
+        std::vector<const Candidate*> cooked = {ranked.front().c};
+        if (first.side) {
+            ++sideUses[*first.side];
+            for (const auto* s : sides)
+                if (s->id == *first.side) cooked.push_back(s);
+        }
+        for (const auto* c : cooked)
+            for (const auto& item : c->items) {
+                ++mentions;
+                distinct.insert(item);
+                chosen.insert(item);
+            }
+        if (first.leftoverNext) coveredByLeftovers.insert({t.day + 1, t.slot});
+        r.proposals.push_back(std::move(p));
+    }
+
+    r.distinctItems = static_cast<int>(distinct.size());
+    r.overlap = mentions == 0 ? 0.0 : 1.0 - static_cast<double>(distinct.size()) / static_cast<double>(mentions);
+    return r;
+}
+
+std::string ratingText(double rating) {
+    char buf[32];
+    const double tenths = std::round(rating * 10) / 10;
+    if (tenths == std::floor(tenths))
+        std::snprintf(buf, sizeof buf, "%.0f", tenths);
+    else
+        std::snprintf(buf, sizeof buf, "%.1f", tenths);
+    return buf;
+}
+
+std::vector<TonightPick> tonight(const std::vector<Candidate>& candidates, int64_t today, int64_t maxMin,
+                                 const std::set<int64_t>& recent, size_t count) {
+    const int month = monthOf(today);
+    std::vector<Ranked> ranked;
+    for (const auto& c : candidates) {
+        // Tonight is a promise about time: a recipe without a known time cannot keep it.
+        if (c.course != "main" || !c.totalMin || recent.count(c.id)) continue;
+        if (maxMin > 0 && *c.totalMin > maxMin) continue;
+        ranked.push_back({baseScore(c, today, inSeason(c, month), false), &c});
+    }
+    rank(ranked);
+    std::vector<TonightPick> out;
+    for (size_t i = 0; i < ranked.size() && i < count; ++i) {
+        const Candidate& c = *ranked[i].c;
+        TonightPick pick{c.id, {}};
+        pick.why.push_back("ready in " + std::to_string(*c.totalMin) + " min");
+        if (c.rating) pick.why.push_back("★ " + ratingText(*c.rating));
+        if (!c.lastCooked) {
+            pick.why.push_back("never made");
+        } else {
+            const int64_t days = today - *c.lastCooked;
+            if (days >= 60)
+                pick.why.push_back("not made in " + std::to_string(days / 30) + " months");
+            else if (days >= 14)
+                pick.why.push_back("not made in " + std::to_string(days / 7) + " weeks");
+        }
+        if (c.favorite) pick.why.push_back("favourite");
+        if (inSeason(c, month)) pick.why.push_back("in season");
+        out.push_back(std::move(pick));
+    }
+    return out;
+}
+
+}  // namespace kw::heuristics::planner
