@@ -206,21 +206,23 @@ bool fitsTime(const Candidate& c, int64_t day, const Options& o) {
 Result plan(const std::vector<Candidate>& candidates, const std::vector<Target>& targets, const Options& o) {
     Result r;
     const std::set<int64_t> books(o.collectionIds.begin(), o.collectionIds.end());
-    auto passes = [&](const Candidate& c) {
-        if (o.excluded.count(c.id) || o.recent.count(c.id)) return false;
+    auto filtered = [&](const Candidate& c) {
+        if (o.excluded.count(c.id)) return false;
         if (o.favoritesOnly && !c.favorite) return false;
         if (!books.empty() && std::none_of(c.collections.begin(), c.collections.end(),
                                            [&](int64_t id) { return books.count(id) > 0; }))
             return false;
         return true;
     };
+    auto passes = [&](const Candidate& c) { return filtered(c) && !o.recent.count(c.id); };
 
     // Sides are not held to the cookbook, favourite or repeat filters: they ride along with a main.
     std::vector<const Candidate*> sides;
     for (const auto& c : candidates) {
         if (c.course == "main") ++r.mains;
         if (c.course == "side" && !o.excluded.count(c.id)) sides.push_back(&c);
-        if (passes(c) && std::any_of(targets.begin(), targets.end(), [&](const Target& t) {
+        // Repeats are left out of the pool: a week full of what was just planned still has one.
+        if (filtered(c) && std::any_of(targets.begin(), targets.end(), [&](const Target& t) {
                 return fitsSlot(c.course, t.slot) && fitsTime(c, t.day, o);
             }))
             ++r.pool;

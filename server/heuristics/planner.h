@@ -78,7 +78,8 @@ struct Proposal {
 struct Result {
     std::vector<Proposal> proposals;  // only the slots that got something
     int skipped = 0;        // open slots left empty
-    int pool = 0;           // recipes that passed the filters for at least one of the slots
+    int pool = 0;           // recipes that fit a slot and pass the time, cookbook, favourite and
+                            // exclusion filters for one of them, whether or not made lately
     int mains = 0;          // recipes whose course is main
     int sides = 0;          // side recipes that may be offered
     int distinctItems = 0;  // distinct grocery keys of the first options

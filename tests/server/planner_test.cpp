@@ -198,7 +198,7 @@ TEST(Planner, FiltersDecideThePool) {
         {"favourites only", favourites, {1}, 1},
         {"one cookbook", book, {2, 3}, 2},
         {"excluded ids", excluded, {2}, 1},
-        {"made lately", recent, {1, 3}, 2},
+        {"made lately", recent, {1, 3}, 3},  // still in the pool: only repeats are kept out
     };
     for (auto c2 : cases) {
         c2.options.sides = false;
