@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -128,6 +127,11 @@ uint16_t seasonMonths(const Candidate& c) {
 
 bool isMainSlot(const std::string& slot) { return slot == "lunch" || slot == "dinner"; }
 
+const std::vector<std::string>& slotOrder() {
+    static const std::vector<std::string> slots = {"breakfast", "lunch", "dinner", "snack"};
+    return slots;
+}
+
 // Made long ago and liked scores high; made lately or disliked, low. Never made sits in the
 // middle: worth trying, but not ahead of a favourite that has been missed.
 double baseScore(const Candidate& c, int64_t day, bool inSeason, bool pantry) {
@@ -141,14 +145,6 @@ double baseScore(const Candidate& c, int64_t day, bool inSeason, bool pantry) {
     if (inSeason) s += 0.25;
     if (pantry) s += 0.6 * c.pantryCoverage;
     return s;
-}
-
-// The share of the recipe's grocery items that the week already needs.
-double shared(const Candidate& c, const std::unordered_set<std::string>& chosen) {
-    if (c.items.empty() || chosen.empty()) return 0;
-    size_t n = 0;
-    for (const auto& i : c.items) n += chosen.count(i);
-    return static_cast<double>(n) / static_cast<double>(c.items.size());
 }
 
 struct Ranked {
@@ -205,116 +201,151 @@ bool fitsTime(const Candidate& c, int64_t day, const Options& o) {
 
 Result plan(const std::vector<Candidate>& candidates, const std::vector<Target>& targets, const Options& o) {
     Result r;
+    const size_t n = candidates.size();
     const std::set<int64_t> books(o.collectionIds.begin(), o.collectionIds.end());
-    auto filtered = [&](const Candidate& c) {
-        if (o.excluded.count(c.id)) return false;
-        if (o.favoritesOnly && !c.favorite) return false;
-        if (!books.empty() && std::none_of(c.collections.begin(), c.collections.end(),
-                                           [&](int64_t id) { return books.count(id) > 0; }))
-            return false;
-        return true;
-    };
-    auto passes = [&](const Candidate& c) { return filtered(c) && !o.recent.count(c.id); };
 
-    // Sides are not held to the cookbook, favourite or repeat filters: they ride along with a main.
-    std::vector<const Candidate*> sides;
-    for (const auto& c : candidates) {
+    // What does not change from slot to slot is worked out once per recipe: the filters, the
+    // slots its course fits, its season, and its grocery items as small numbers, so that the
+    // week's overlap is a look-up in a table rather than a hash of every item for every slot.
+    std::vector<char> filtered(n), repeat(n), used(n, 0);
+    std::vector<uint8_t> slotsFitted(n, 0);
+    std::vector<uint16_t> season(n, 0);
+    std::vector<std::vector<int>> items(n);
+    std::unordered_map<std::string, int> itemIndex;
+    auto intern = [&](const std::string& key) {
+        return itemIndex.emplace(key, static_cast<int>(itemIndex.size())).first->second;
+    };
+    const auto& slots = slotOrder();
+    std::vector<size_t> sides;
+    for (size_t i = 0; i < n; ++i) {
+        const auto& c = candidates[i];
+        filtered[i] = !o.excluded.count(c.id) && (!o.favoritesOnly || c.favorite) &&
+                      (books.empty() || std::any_of(c.collections.begin(), c.collections.end(),
+                                                    [&](int64_t id) { return books.count(id) > 0; }));
+        repeat[i] = o.recent.count(c.id) > 0;
+        for (size_t s = 0; s < slots.size(); ++s)
+            if (fitsSlot(c.course, slots[s])) slotsFitted[i] = static_cast<uint8_t>(slotsFitted[i] | (1u << s));
+        if (o.seasonal) season[i] = seasonMonths(c);
+        for (const auto& item : c.items) items[i].push_back(intern(item));
         if (c.course == "main") ++r.mains;
-        if (c.course == "side" && !o.excluded.count(c.id)) sides.push_back(&c);
-        // Repeats are left out of the pool: a week full of what was just planned still has one.
-        if (filtered(c) && std::any_of(targets.begin(), targets.end(), [&](const Target& t) {
-                return fitsSlot(c.course, t.slot) && fitsTime(c, t.day, o);
-            }))
-            ++r.pool;
+        // Sides are not held to the cookbook, favourite or repeat filters: they ride along with a main.
+        if (c.course == "side" && !o.excluded.count(c.id)) sides.push_back(i);
     }
     r.sides = static_cast<int>(sides.size());
+    std::vector<int> weekItems;
+    for (const auto& key : o.weekItems) weekItems.push_back(intern(key));
+    std::vector<char> chosen(itemIndex.size(), 0), distinct(itemIndex.size(), 0);
+    for (int id : weekItems) chosen[static_cast<size_t>(id)] = 1;
 
-    std::set<int64_t> used;
-    std::map<int64_t, int> sideUses;
-    std::unordered_set<std::string> chosen(o.weekItems.begin(), o.weekItems.end());
-    std::set<std::pair<int64_t, std::string>> coveredByLeftovers;
-    size_t mentions = 0;
-    std::unordered_set<std::string> distinct;
+    auto slotBit = [&](const std::string& slot) -> uint8_t {
+        for (size_t s = 0; s < slots.size(); ++s)
+            if (slots[s] == slot) return static_cast<uint8_t>(1u << s);
+        return 0;
+    };
+    // Repeats are left out of the pool: a week full of what was just planned still has one.
+    for (size_t i = 0; i < n; ++i)
+        if (filtered[i] && std::any_of(targets.begin(), targets.end(), [&](const Target& t) {
+                return (slotsFitted[i] & slotBit(t.slot)) && fitsTime(candidates[i], t.day, o);
+            }))
+            ++r.pool;
 
-    // Worked out once per recipe rather than for every slot it is weighed for.
-    std::vector<uint16_t> season(candidates.size(), 0);
-    if (o.seasonal)
-        for (size_t i = 0; i < candidates.size(); ++i) season[i] = seasonMonths(candidates[i]);
-    auto score = [&](const Candidate& c, int64_t day, int month) {
-        const bool fresh = (season[static_cast<size_t>(&c - candidates.data())] >> month) & 1u;
-        return baseScore(c, day, fresh, o.pantry) + o.overlap * shared(c, chosen);
+    auto score = [&](size_t i, int64_t day, int month) {
+        double s = baseScore(candidates[i], day, (season[i] >> month) & 1u, o.pantry);
+        if (o.overlap > 0 && !items[i].empty()) {
+            size_t shared = 0;
+            for (int id : items[i]) shared += chosen[static_cast<size_t>(id)] != 0;
+            s += o.overlap * static_cast<double>(shared) / static_cast<double>(items[i].size());
+        }
+        return s;
     };
 
-    auto pickSide = [&](const Candidate& main, int64_t day, int month) -> std::optional<int64_t> {
-        const Candidate* best = nullptr;
+    std::vector<int> sideUses(n, 0);
+    auto pickSide = [&](size_t main, int64_t day, int month) -> std::optional<size_t> {
+        std::optional<size_t> best;
         double bestScore = 0;
-        int bestUses = 0;
-        for (const auto* s : sides) {
-            if (s->id == main.id || !fitsTime(*s, day, o)) continue;
-            const int uses = sideUses.count(s->id) ? sideUses[s->id] : 0;
-            const double sc = score(*s, day, month);
+        for (size_t s : sides) {
+            if (s == main || !fitsTime(candidates[s], day, o)) continue;
+            const double sc = score(s, day, month);
             // The least used side first, so a week gets some variety before any side repeats.
-            if (!best || uses < bestUses || (uses == bestUses && (sc > bestScore || (sc == bestScore && s->id < best->id)))) {
+            const bool better = !best || sideUses[s] < sideUses[*best] ||
+                                (sideUses[s] == sideUses[*best] &&
+                                 (sc > bestScore || (sc == bestScore && candidates[s].id < candidates[*best].id)));
+            if (better) {
                 best = s;
                 bestScore = sc;
-                bestUses = uses;
             }
         }
-        if (!best) return std::nullopt;
-        return best->id;
+        return best;
     };
 
+    std::set<std::pair<int64_t, std::string>> coveredByLeftovers;
+    size_t mentions = 0, distinctCount = 0;
+    struct Ranked {
+        bool themed;
+        double score;
+        size_t index;
+    };
     for (const auto& t : targets) {
         if (!t.open || coveredByLeftovers.count({t.day, t.slot})) continue;
         const int month = monthOf(t.day);
-        std::vector<Ranked> ranked;
-        for (const auto& c : candidates)
-            if (fitsSlot(c.course, t.slot) && !used.count(c.id) && passes(c) && fitsTime(c, t.day, o))
-                ranked.push_back({score(c, t.day, month), &c});
-        if (ranked.empty()) {
-            ++r.skipped;
-            continue;
-        }
-        rank(ranked);
-
+        const uint8_t bit = slotBit(t.slot);
         // A theme puts its recipes first; when none of them fits, anything goes.
         const Theme* theme = nullptr;
         for (const auto& th : o.themes)
             if (th.weekday == weekdayOf(t.day) && th.slot == t.slot) theme = &th;
-        if (theme)
-            std::stable_partition(ranked.begin(), ranked.end(),
-                                  [&](const Ranked& x) { return matchesTheme(*x.c, *theme); });
+
+        std::vector<Ranked> ranked;
+        for (size_t i = 0; i < n; ++i)
+            if ((slotsFitted[i] & bit) && !used[i] && filtered[i] && !repeat[i] && fitsTime(candidates[i], t.day, o))
+                ranked.push_back({theme && matchesTheme(candidates[i], *theme), score(i, t.day, month), i});
+        if (ranked.empty()) {
+            ++r.skipped;
+            continue;
+        }
+        const size_t want = std::min(ranked.size(), static_cast<size_t>(std::max(1, o.alternatives)));
+        std::partial_sort(ranked.begin(), ranked.begin() + static_cast<long>(want), ranked.end(),
+                          [&](const Ranked& a, const Ranked& b) {
+                              if (a.themed != b.themed) return a.themed;
+                              if (a.score != b.score) return a.score > b.score;
+                              return candidates[a.index].id < candidates[b.index].id;
+                          });
 
         Proposal p{t.day, t.slot, {}};
-        const size_t want = static_cast<size_t>(std::max(1, o.alternatives));
-        for (size_t k = 0; k < ranked.size() && k < want; ++k) {
-            const Candidate& main = *ranked[k].c;
-            Option opt{main.id, std::nullopt, false};
-            if (o.sides && isMainSlot(t.slot)) opt.side = pickSide(main, t.day, month);
-            opt.leftoverNext = o.batch && t.nextOpen && main.servings && *main.servings >= 6;
+        std::optional<size_t> firstSide;
+        for (size_t k = 0; k < want; ++k) {
+            const size_t main = ranked[k].index;
+            Option opt{candidates[main].id, std::nullopt, false};
+            if (o.sides && isMainSlot(t.slot))
+                if (auto side = pickSide(main, t.day, month)) {
+                    opt.side = candidates[*side].id;
+                    if (k == 0) firstSide = side;
+                }
+            const auto& servings = candidates[main].servings;
+            opt.leftoverNext = o.batch && t.nextOpen && servings && *servings >= 6;
             p.options.push_back(opt);
         }
 
-        const Option& first = p.options.front();
-        used.insert(first.main);
-        std::vector<const Candidate*> cooked = {ranked.front().c};
-        if (first.side) {
-            ++sideUses[*first.side];
-            for (const auto* s : sides)
-                if (s->id == *first.side) cooked.push_back(s);
+        // Only the first option is taken: the others stay free for later days.
+        const size_t first = ranked.front().index;
+        used[first] = 1;
+        std::vector<size_t> cooked = {first};
+        if (firstSide) {
+            ++sideUses[*firstSide];
+            cooked.push_back(*firstSide);
         }
-        for (const auto* c : cooked)
-            for (const auto& item : c->items) {
+        for (size_t i : cooked)
+            for (int id : items[i]) {
                 ++mentions;
-                distinct.insert(item);
-                chosen.insert(item);
+                if (!distinct[static_cast<size_t>(id)]) ++distinctCount;
+                distinct[static_cast<size_t>(id)] = 1;
+                chosen[static_cast<size_t>(id)] = 1;
             }
-        if (first.leftoverNext) coveredByLeftovers.insert({t.day + 1, t.slot});
+        if (p.options.front().leftoverNext) coveredByLeftovers.insert({t.day + 1, t.slot});
         r.proposals.push_back(std::move(p));
     }
 
-    r.distinctItems = static_cast<int>(distinct.size());
-    r.overlap = mentions == 0 ? 0.0 : 1.0 - static_cast<double>(distinct.size()) / static_cast<double>(mentions);
+    r.distinctItems = static_cast<int>(distinctCount);
+    r.overlap = mentions == 0 ? 0.0 : 1.0 - static_cast<double>(distinctCount) / static_cast<double>(mentions);
     return r;
 }
 

@@ -246,10 +246,12 @@ std::vector<heuristics::planner::Candidate> candidates(db::Database& db, int64_t
         }
     }
     std::unordered_map<int64_t, std::vector<std::string>> lines;  // item names, for pantry coverage
+    // The same few hundred items come back in line after line: each is normalised once.
+    std::unordered_map<std::string, std::string> keys;
     {
         auto st = db.prepare(
-            "SELECT i.recipe_id, i.item, i.unit FROM ingredients i JOIN recipes r ON r.id = i.recipe_id "
-            "WHERE r.household_id = ? ORDER BY i.recipe_id, i.position");
+            "SELECT recipe_id, item, unit FROM ingredients "
+            "WHERE recipe_id IN (SELECT id FROM recipes WHERE household_id = ?)");
         st.bind(1, householdId);
         while (st.step()) {
             auto it = index.find(st.i64(0));
@@ -257,7 +259,10 @@ std::vector<heuristics::planner::Candidate> candidates(db::Database& db, int64_t
             auto item = st.text(1);
             // A can of tomatoes is another thing to buy than fresh ones, and never in season.
             auto unit = st.optText(2).value_or("");
-            auto key = heuristics::planner::groceryKey(unit == "can" || unit == "jar" ? "canned " + item : item);
+            auto name = unit == "can" || unit == "jar" ? "canned " + item : item;
+            auto known = keys.find(name);
+            if (known == keys.end()) known = keys.emplace(name, heuristics::planner::groceryKey(name)).first;
+            auto key = known->second;
             auto& c = out[it->second];
             if (!key.empty() && std::find(c.items.begin(), c.items.end(), key) == c.items.end())
                 c.items.push_back(std::move(key));
