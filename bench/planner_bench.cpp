@@ -1,5 +1,6 @@
-// The auto-planner's dry run (a week of lunch and dinner, with sides) for a household of 5,000
-// recipes against one of 100, through a real kettlewise-server over HTTP, and their ratio.
+// The auto-planner's dry run (a week of lunch and dinner, with sides; then the same preferring
+// the pantry) for a household of 5,000 recipes against one of 100, through a real
+// kettlewise-server over HTTP, and their ratio.
 //
 //   kettlewise-bench-planner [runs]
 //
@@ -109,6 +110,13 @@ void fillHousehold(kw::db::Database& db, int64_t household, int64_t user, int co
                    {id, user, kw::todayDate(-static_cast<int>(1 + rng.below(300))), int64_t(1 + rng.below(5)),
                     kw::nowStamp()});
     }
+    // A stocked pantry, for the runs that prefer what it covers.
+    for (size_t i = 0; i < produce().size(); i += 2)
+        db.run("INSERT INTO pantry_items (household_id, name, created_at) VALUES (?, ?, ?)",
+               {household, std::string(produce()[i]), kw::nowStamp()});
+    for (const auto* item : pantry())
+        db.run("INSERT INTO pantry_items (household_id, name, created_at) VALUES (?, ?, ?)",
+               {household, std::string(item), kw::nowStamp()});
     for (int b = 0; b < 5; ++b) {
         auto book = db.insert("INSERT INTO collections (household_id, name, created_at) VALUES (?, ?, ?)",
                               {household, "Book " + std::to_string(b), kw::nowStamp()});
@@ -171,7 +179,7 @@ struct Timing {
     int pool = 0;
 };
 
-Timing timeDryRuns(int port, const std::string& token, int runs) {
+Timing timeDryRuns(int port, const std::string& token, int runs, bool pantry) {
     const auto today = *kw::heuristics::dayNumber(kw::todayDate());
     const auto monday = today - (kw::heuristics::weekdayOf(today) - 1) + 7;
     const json body = {{"from", kw::heuristics::dayKey(monday)},
@@ -181,6 +189,7 @@ Timing timeDryRuns(int port, const std::string& token, int runs) {
                        {"seasonal", true},
                        {"overlap", 0.3},
                        {"max_min", 45},
+                       {"pantry", pantry},
                        {"dry_run", true}};
     httplib::Client cli("127.0.0.1", port);
     cli.set_read_timeout(120, 0);
@@ -232,14 +241,18 @@ int main(int argc, char** argv) {
                          std::chrono::duration<double>(std::chrono::steady_clock::now() - seeded).count());
         }
         Server server(KW_SERVER_BINARY, dbPath);
-        const auto bigTime = timeDryRuns(server.port(), login(server.port(), "big@bench.test"), runs);
-        const auto smallTime = timeDryRuns(server.port(), login(server.port(), "small@bench.test"), runs);
-        std::printf("plan/auto dry run, a week of lunch and dinner with sides (median of %d):\n", runs);
-        std::printf("  5,000 recipes: %.1f ms (pool %d, %zu proposals)\n", bigTime.medianMs, bigTime.pool,
-                    bigTime.proposals);
-        std::printf("  100 recipes:   %.1f ms (pool %d, %zu proposals)\n", smallTime.medianMs, smallTime.pool,
-                    smallTime.proposals);
-        std::printf("  ratio %.1f\n", bigTime.medianMs / smallTime.medianMs);
+        const auto bigToken = login(server.port(), "big@bench.test");
+        const auto smallToken = login(server.port(), "small@bench.test");
+        for (bool pantry : {false, true}) {
+            const auto big = timeDryRuns(server.port(), bigToken, runs, pantry);
+            const auto small = timeDryRuns(server.port(), smallToken, runs, pantry);
+            std::printf("plan/auto dry run, a week of lunch and dinner with sides%s (median of %d):\n",
+                        pantry ? ", preferring a 25-item pantry" : "", runs);
+            std::printf("  5,000 recipes: %.1f ms (pool %d, %zu proposals)\n", big.medianMs, big.pool, big.proposals);
+            std::printf("  100 recipes:   %.1f ms (pool %d, %zu proposals)\n", small.medianMs, small.pool,
+                        small.proposals);
+            std::printf("  ratio %.1f\n", big.medianMs / small.medianMs);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         status = 1;

@@ -287,8 +287,20 @@ std::vector<heuristics::planner::Candidate> candidates(db::Database& db, int64_t
     }
     if (withPantry) {
         auto pantry = pantry::load(db, householdId);
+        // Matching an item against every pantry name is the slow part; each item is matched once.
+        std::unordered_map<std::string, std::optional<bool>> known;
         if (!pantry.empty())
-            for (auto& c : out) c.pantryCoverage = pantry::coverage(pantry, lines[c.id]);
+            for (auto& c : out) {
+                int counted = 0, covered = 0;
+                for (const auto& item : lines[c.id]) {
+                    auto it = known.find(item);
+                    if (it == known.end()) it = known.emplace(item, pantry::covers(pantry, item)).first;
+                    if (!it->second) continue;
+                    ++counted;
+                    covered += *it->second ? 1 : 0;
+                }
+                c.pantryCoverage = counted == 0 ? 0.0 : double(covered) / counted;
+            }
     }
     return out;
 }
