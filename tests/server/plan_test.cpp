@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/clock.h"
+#include "db/database.h"
 #include "heuristics/day_key.h"
 #include "server_process.h"
 
@@ -795,6 +796,34 @@ TEST_F(AutoPlan, PicksCarryWhatTheCardShowsAndRepeatExactly) {
         EXPECT_FALSE(picks["Lentil Soup"].contains(key)) << key;
     EXPECT_EQ(picks["Lentil Soup"]["cooked_count"], 0);
     EXPECT_TRUE(picks["Lentil Soup"]["in_season"].is_boolean());
+}
+
+TEST_F(AutoPlan, ThePantryLiftsWhatItCovers) {
+    const auto mon = week(0);
+    auto order = [&](bool pantry) {
+        auto a = autoPlan(request(mon, {{"days", {dayKey(mon)}}, {"alternatives", 7}, {"pantry", pantry}})).body;
+        std::vector<std::string> out;
+        for (const auto& o : a["proposals"][0]["options"]) out.push_back(o["recipe"]["title"]);
+        return out;
+    };
+    auto position = [](const std::vector<std::string>& list, const std::string& title) {
+        return std::find(list.begin(), list.end(), title) - list.begin();
+    };
+    // Unmade and unrated, the tacos come after the stew only by their id.
+    auto before = order(true);
+    EXPECT_GT(position(before, "Fish Tacos"), position(before, "Beef Stew"));
+    {
+        // No route fills the pantry yet: its rows go straight into the database.
+        kw::db::Database db(server->dbPath());
+        auto household = db.scalarInt("SELECT household_id FROM users WHERE email = 'olga@kettlewise.test'");
+        for (const char* item : {"white fish", "tortillas", "limes"})
+            db.run("INSERT INTO pantry_items (household_id, name, created_at) VALUES (?, ?, '2026-01-01')",
+                   {*household, std::string(item)});
+    }
+    auto after = order(true);
+    EXPECT_LT(position(after, "Fish Tacos"), position(after, "Beef Stew"));
+    EXPECT_EQ(order(false), before);  // only when asked for
+    kw::db::Database(server->dbPath()).run("DELETE FROM pantry_items");
 }
 
 TEST_F(AutoPlan, BadRequestsAreRefused) {
