@@ -35,7 +35,7 @@ namespace {
 
 const char* const kPassword = "bench-password";
 
-// A small deterministic generator, so every run bench the same libraries.
+// A small deterministic generator, so that every run measures the same libraries.
 struct Lcg {
     uint32_t state;
     uint32_t next() { return state = state * 1664525u + 1013904223u; }

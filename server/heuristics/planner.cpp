@@ -147,13 +147,13 @@ double baseScore(const Candidate& c, int64_t day, bool inSeason, bool pantry) {
     return s;
 }
 
-struct Ranked {
+struct Scored {
     double score;
     const Candidate* c;
 };
 
-void rank(std::vector<Ranked>& list) {
-    std::sort(list.begin(), list.end(), [](const Ranked& a, const Ranked& b) {
+void bestFirst(std::vector<Scored>& list) {
+    std::sort(list.begin(), list.end(), [](const Scored& a, const Scored& b) {
         if (a.score != b.score) return a.score > b.score;
         return a.c->id < b.c->id;
     });
@@ -362,14 +362,14 @@ std::string ratingText(double rating) {
 std::vector<TonightPick> tonight(const std::vector<Candidate>& candidates, int64_t today, int64_t maxMin,
                                  const std::set<int64_t>& recent, size_t count) {
     const int month = monthOf(today);
-    std::vector<Ranked> ranked;
+    std::vector<Scored> ranked;
     for (const auto& c : candidates) {
         // Tonight is a promise about time: a recipe without a known time cannot keep it.
         if (c.course != "main" || !c.totalMin || recent.count(c.id)) continue;
         if (maxMin > 0 && *c.totalMin > maxMin) continue;
         ranked.push_back({baseScore(c, today, inSeason(c, month), false), &c});
     }
-    rank(ranked);
+    bestFirst(ranked);
     std::vector<TonightPick> out;
     for (size_t i = 0; i < ranked.size() && i < count; ++i) {
         const Candidate& c = *ranked[i].c;

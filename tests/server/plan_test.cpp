@@ -549,7 +549,7 @@ TEST(PlanPeople, NewMealsFollowThePeopleAndDaysRescale) {
 // cookbook are known, so that every answer can be checked.
 class AutoPlan : public ::testing::Test {
 protected:
-    struct Spec {
+    struct Dish {
         std::string title, course;
         json minutes;
         int servings;
@@ -561,7 +561,7 @@ protected:
         server = new ServerProcess();
         olga = new Api(Api::login(server->port(), "olga@kettlewise.test"));
         ada = new Api(Api::login(server->port(), "ada@kettlewise.test"));
-        const std::vector<Spec> specs = {
+        const std::vector<Dish> dishes = {
             {"Beef Stew", "main", 150, 8, {"2 lb beef", "3 carrots", "4 potatoes"}, {}, false},
             {"Tofu Stir-Fry", "main", 20, 2, {"1 block tofu", "1 head broccoli", "2 tbsp soy sauce"}, {"quick"},
              false},
@@ -573,7 +573,7 @@ protected:
             {"Garlic Green Beans", "side", 15, 4, {"1 lb green beans", "2 cloves garlic"}, {}, false},
             {"Blueberry Pancakes", "breakfast", 25, 4, {"2 cups flour", "1 cup blueberries"}, {}, false},
         };
-        for (const auto& s : specs) {
+        for (const auto& s : dishes) {
             json recipe = {{"title", s.title},
                            {"total_min", s.minutes},
                            {"servings", s.servings},
