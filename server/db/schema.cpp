@@ -290,6 +290,53 @@ END;
 INSERT INTO line_search (line_search) VALUES ('rebuild');
 )SQL";
 
+// The meal plan. An entry is a recipe or a line of free text on one day in one slot; a leftovers
+// entry points at the meal it repeats and goes when that meal goes. A deleted recipe leaves its
+// entries behind as free text under the recipe's last title, so the plan keeps what was eaten.
+// People eating: the household default under the day "default", and per-day overrides.
+constexpr const char* kVersion5 = R"SQL(
+CREATE TABLE plan_entries (
+  id           INTEGER PRIMARY KEY,
+  household_id INTEGER NOT NULL REFERENCES households(id),
+  day          TEXT NOT NULL,
+  slot         TEXT NOT NULL DEFAULT 'dinner',
+  recipe_id    INTEGER REFERENCES recipes(id) ON DELETE SET NULL,
+  title        TEXT NOT NULL DEFAULT '',
+  servings     REAL,
+  note         TEXT,
+  position     INTEGER NOT NULL DEFAULT 0,
+  leftover_of  INTEGER REFERENCES plan_entries(id) ON DELETE CASCADE,
+  cook_id      INTEGER REFERENCES users(id) ON DELETE SET NULL,
+  created_by   INTEGER,
+  created_at   TEXT NOT NULL
+);
+CREATE INDEX plan_entries_day ON plan_entries(household_id, day, position);
+CREATE INDEX plan_entries_recipe ON plan_entries(recipe_id);
+CREATE INDEX plan_entries_leftover ON plan_entries(leftover_of);
+
+CREATE TRIGGER recipes_plan_delete BEFORE DELETE ON recipes BEGIN
+  UPDATE plan_entries SET title = OLD.title, recipe_id = NULL WHERE recipe_id = OLD.id;
+END;
+
+CREATE TABLE plan_people (
+  household_id INTEGER NOT NULL REFERENCES households(id),
+  day          TEXT NOT NULL,
+  people       INTEGER NOT NULL,
+  PRIMARY KEY (household_id, day)
+);
+
+CREATE TABLE plan_rules (
+  id           INTEGER PRIMARY KEY,
+  household_id INTEGER NOT NULL REFERENCES households(id),
+  weekday      INTEGER NOT NULL,
+  slot         TEXT NOT NULL,
+  kind         TEXT NOT NULL,
+  value        TEXT NOT NULL,
+  position     INTEGER NOT NULL
+);
+CREATE INDEX plan_rules_household ON plan_rules(household_id, position);
+)SQL";
+
 }  // namespace
 
 void migrate(Database& db) {
@@ -326,6 +373,12 @@ CREATE TABLE pictures (
 );
 )SQL");
         db.exec("PRAGMA user_version = 4");
+        tx.commit();
+    }
+    if (version < 5) {
+        Transaction tx(db);
+        db.exec(kVersion5);
+        db.exec("PRAGMA user_version = 5");
         tx.commit();
     }
 }

@@ -13,6 +13,10 @@ void addCollectionRoutes(Router& router);
 void addTagRoutes(Router& router);
 void addActivityRoutes(Router& router);
 void addHubRoutes(Router& router);
+void addPlanRoutes(Router& router);
+void addPlanAutoRoutes(Router& router);
+void addConductRoutes(Router& router);
+void addHouseholdRoutes(Router& router);
 
 inline void addAllRoutes(Router& router) {
     addAuthRoutes(router);
@@ -25,5 +29,9 @@ inline void addAllRoutes(Router& router) {
     addTagRoutes(router);
     addActivityRoutes(router);
     addHubRoutes(router);
+    addPlanRoutes(router);
+    addPlanAutoRoutes(router);
+    addConductRoutes(router);
+    addHouseholdRoutes(router);
 }
 }  // namespace kw

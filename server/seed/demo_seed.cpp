@@ -61,6 +61,7 @@ bool seedDemo(db::Database& db, const DemoOptions& options, DemoAccounts& out) {
 
     seedDemoRecipes(db, demo, ada, milo, tess);
     seedOtherHouseRecipes(db, other, olga);
+    seedDemoPlan(db, demo, ada, milo);
     tx.commit();
     return true;
 }

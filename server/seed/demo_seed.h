@@ -28,5 +28,7 @@ bool seedDemo(db::Database& db, const DemoOptions& options, DemoAccounts& out);
 // The demo household's recipes, cookbooks and cook log; called by seedDemo.
 void seedDemoRecipes(db::Database& db, long long householdId, long long adaId, long long miloId, long long tessId);
 void seedOtherHouseRecipes(db::Database& db, long long householdId, long long olgaId);
+// The demo household's plan for the current week; called by seedDemo after the recipes.
+void seedDemoPlan(db::Database& db, long long householdId, long long adaId, long long miloId);
 
 }  // namespace kw::seed

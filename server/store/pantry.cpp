@@ -15,14 +15,19 @@ Pantry load(db::Database& db, int64_t householdId) {
     return p;
 }
 
+std::optional<bool> covers(const Pantry& pantry, const std::string& item) {
+    if (item.empty() || heuristics::isFreeIngredient(item)) return std::nullopt;
+    return std::any_of(pantry.names.begin(), pantry.names.end(),
+                       [&](const std::string& name) { return heuristics::namesMatch(item, name); });
+}
+
 double coverage(const Pantry& pantry, const std::vector<std::string>& items) {
     int counted = 0, covered = 0;
     for (const auto& item : items) {
-        if (item.empty() || heuristics::isFreeIngredient(item)) continue;
+        auto has = covers(pantry, item);
+        if (!has) continue;
         ++counted;
-        if (std::any_of(pantry.names.begin(), pantry.names.end(),
-                        [&](const std::string& name) { return heuristics::namesMatch(item, name); }))
-            ++covered;
+        if (*has) ++covered;
     }
     return counted == 0 ? 0.0 : double(covered) / counted;
 }

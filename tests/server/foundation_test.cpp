@@ -184,6 +184,20 @@ const std::vector<std::pair<std::string, std::string>> kMemberRoutes = {
     {"DELETE", "collections/1"},
     {"GET", "activity"},
     {"GET", "hub/strip"},
+    {"GET", "plan"},
+    {"POST", "plan"},
+    {"PATCH", "plan/1"},
+    {"DELETE", "plan/1"},
+    {"POST", "plan/clear"},
+    {"POST", "plan/1/leftovers"},
+    {"POST", "plan/people"},
+    {"GET", "plan/rules"},
+    {"POST", "plan/rules"},
+    {"GET", "plan/tonight"},
+    {"POST", "plan/auto"},
+    {"POST", "plan/auto/apply"},
+    {"POST", "cook/conduct"},
+    {"GET", "household"},
 };
 
 TEST_F(Foundation, EveryMemberRouteNeedsAValidToken) {
