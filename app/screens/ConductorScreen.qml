@@ -42,10 +42,52 @@ ScreenPage {
         visible: conductor.message === "" && conductor.loading
     }
 
+    // The headline stays in view above the steps.
+    Rectangle {
+        id: headCard
+        objectName: "conductorHeadline"
+        visible: stepList.visible
+        x: stepList.side
+        y: 8
+        width: screen.width - 2 * stepList.side
+        height: headColumn.implicitHeight + 32
+        radius: Theme.cardRadius
+        color: Theme.surfaceContainer
+        ColumnLayout {
+            id: headColumn
+            x: 16
+            y: 16
+            width: parent.width - 32
+            spacing: 6
+            Label {
+                objectName: "conductorHeadlineText"
+                Layout.fillWidth: true
+                text: conductor.headline
+                font: Theme.titleMedium
+                wrapMode: Text.Wrap
+            }
+            Repeater {
+                model: conductor.trackLines
+                Label {
+                    required property string modelData
+                    Layout.fillWidth: true
+                    text: modelData
+                    font: Theme.bodySmall
+                    color: Theme.onSurfaceVariant
+                    wrapMode: Text.Wrap
+                }
+            }
+        }
+    }
+
     ListView {
         id: stepList
         objectName: "conductorSteps"
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: headCard.bottom
+        anchors.bottom: parent.bottom
+        anchors.topMargin: 0
         anchors.bottomMargin: startBar.visible ? startBar.height : 0
         visible: conductor.message === "" && !conductor.loading
         clip: true
@@ -60,42 +102,8 @@ ScreenPage {
         Keys.onSpacePressed: if (currentIndex >= 0) conductor.toggle(currentIndex)
         Keys.onReturnPressed: if (currentIndex >= 0) conductor.toggle(currentIndex)
 
-        header: Item {
-            width: stepList.width
-            height: headCard.height + 16
-            Card {
-                id: headCard
-                objectName: "conductorHeadline"
-                x: stepList.side
-                y: 8
-                width: stepList.width - 2 * stepList.side
-                level: 2
-                ColumnLayout {
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    spacing: 6
-                    Label {
-                        objectName: "conductorHeadlineText"
-                        Layout.fillWidth: true
-                        text: conductor.headline
-                        font: Theme.titleMedium
-                        wrapMode: Text.Wrap
-                    }
-                    Repeater {
-                        model: conductor.trackLines
-                        Label {
-                            required property string modelData
-                            Layout.fillWidth: true
-                            text: modelData
-                            font: Theme.bodySmall
-                            color: Theme.onSurfaceVariant
-                            wrapMode: Text.Wrap
-                        }
-                    }
-                }
-            }
-        }
-        footer: Item { width: stepList.width; height: 16 }
+        topMargin: 8
+        bottomMargin: 16
 
         delegate: T.ItemDelegate {
             id: step
@@ -104,6 +112,7 @@ ScreenPage {
             objectName: "conductorStep" + index
             x: stepList.side
             width: stepList.width - 2 * stepList.side
+            implicitHeight: implicitContentHeight + topPadding + bottomPadding
             padding: 12
             focusPolicy: Qt.NoFocus
             hoverEnabled: true

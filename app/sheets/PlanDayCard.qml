@@ -47,57 +47,76 @@ Rectangle {
         anchors.margins: 10
         spacing: 4
 
+        // One row on a full-width card; on a narrow column, the name and "Today" over the date
+        // and energy, then the day's buttons.
         GridLayout {
             Layout.fillWidth: true
-            columns: card.compact ? 1 : 3
-            columnSpacing: 8
-            rowSpacing: 2
-            RowLayout {
-                spacing: 6
+            columnSpacing: 6
+            rowSpacing: 0
+            Label {
+                objectName: "dayName"
+                Layout.row: 0
+                Layout.column: 0
+                Layout.fillWidth: card.compact
+                text: card.day.weekday
+                elide: Text.ElideRight
+                font.family: Theme.bodyFamily
+                font.pixelSize: Theme.titleMedium.pixelSize
+                font.weight: Font.Bold
+                color: card.isToday ? Theme.primary : Theme.onSurface
+            }
+            Label {
+                Layout.row: card.compact ? 1 : 0
+                Layout.column: card.compact ? 0 : 1
+                text: card.day.dayMonth
+                color: Theme.onSurfaceVariant
+            }
+            Rectangle {
+                objectName: "todayBadge"
+                Layout.row: 0
+                Layout.column: card.compact ? 1 : 2
+                Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+                visible: card.isToday
+                implicitWidth: todayText.implicitWidth + 12
+                implicitHeight: todayText.implicitHeight + 4
+                radius: height / 2
+                color: Theme.primary
                 Label {
-                    objectName: "dayName"
-                    text: card.day.weekday
-                    font.family: Theme.bodyFamily
-                    font.pixelSize: Theme.titleMedium.pixelSize
-                    font.weight: Font.Bold
-                    color: card.isToday ? Theme.primary : Theme.onSurface
-                }
-                Label {
-                    text: card.day.dayMonth
-                    color: Theme.onSurfaceVariant
-                }
-                Rectangle {
-                    objectName: "todayBadge"
-                    visible: card.isToday
-                    implicitWidth: todayText.implicitWidth + 12
-                    implicitHeight: todayText.implicitHeight + 4
-                    radius: height / 2
-                    color: Theme.primary
-                    Label {
-                        id: todayText
-                        anchors.centerIn: parent
-                        text: "Today"
-                        font: Theme.labelSmall
-                        color: Theme.onPrimary
-                    }
+                    id: todayText
+                    anchors.centerIn: parent
+                    text: "Today"
+                    font: Theme.labelSmall
+                    color: Theme.onPrimary
                 }
             }
-            Item { visible: !card.compact; Layout.fillWidth: true; implicitHeight: 1 }
-            RowLayout {
-                spacing: 2
-                Layout.alignment: card.compact ? Qt.AlignLeft : Qt.AlignRight
-                Label {
-                    objectName: "dayKcal"
-                    visible: text !== ""
-                    text: card.day.kcal
-                    font: Theme.labelSmall
-                    color: Theme.onSurfaceVariant
-                    HoverHandler { id: kcalHover }
-                    ToolTip {
-                        visible: kcalHover.hovered
-                        text: card.day.kcalTip
-                    }
+            Item {
+                Layout.row: 0
+                Layout.column: 3
+                Layout.fillWidth: true
+                visible: !card.compact
+                implicitHeight: 1
+            }
+            Label {
+                objectName: "dayKcal"
+                Layout.row: card.compact ? 1 : 0
+                Layout.column: card.compact ? 1 : 4
+                Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+                visible: text !== ""
+                text: card.day.kcal
+                font: Theme.labelSmall
+                color: Theme.onSurfaceVariant
+                HoverHandler { id: kcalHover }
+                ToolTip {
+                    visible: kcalHover.hovered
+                    text: card.day.kcalTip
                 }
+            }
+            RowLayout {
+                Layout.row: card.compact ? 2 : 0
+                Layout.column: card.compact ? 0 : 5
+                Layout.columnSpan: card.compact ? 2 : 1
+                Layout.fillWidth: card.compact
+                spacing: 0
                 Button {
                     objectName: "dayPeople"
                     kind: "text"
@@ -109,8 +128,11 @@ Rectangle {
                     Accessible.name: "People eating on " + card.day.weekday + ": " + card.day.people
                     onClicked: card.peopleRequested()
                 }
+                Item { Layout.fillWidth: true; visible: card.compact }
                 IconButton {
                     objectName: "daySuggest"
+                    implicitWidth: card.compact ? 34 : 40
+                    implicitHeight: card.compact ? 34 : 40
                     icon.name: "bulb"
                     tip: "Suggest a meal"
                     focusPolicy: Qt.NoFocus
@@ -118,6 +140,8 @@ Rectangle {
                 }
                 IconButton {
                     objectName: "dayAdd"
+                    implicitWidth: card.compact ? 34 : 40
+                    implicitHeight: card.compact ? 34 : 40
                     icon.name: "plus"
                     tip: "Add a meal"
                     focusPolicy: Qt.NoFocus
@@ -144,6 +168,7 @@ Rectangle {
                 required property int index
                 objectName: "meal_" + modelData.id
                 entry: modelData
+                compact: card.compact
                 Layout.fillWidth: true
                 keyboardCurrent: card.keyboardIndex === index
                 onMenuRequested: card.menuRequested(modelData)

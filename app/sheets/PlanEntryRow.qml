@@ -11,6 +11,8 @@ T.ItemDelegate {
     required property var entry
     // The keyboard's place in the week is here (drawn by the week, not by focus).
     property bool keyboardCurrent: false
+    // A narrow column: a smaller picture, more lines, and the menu button only on hover.
+    property bool compact: false
     signal menuRequested()
     signal dropped(var target)
 
@@ -40,6 +42,8 @@ T.ItemDelegate {
         id: content
         spacing: 10
         MealThumb {
+            Layout.alignment: Qt.AlignTop
+            size: row.compact ? 32 : 40
             imageUrl: row.entry.imageUrl
             isRecipe: row.entry.isRecipe
             opacity: row.leftovers ? 0.6 : 1
@@ -54,7 +58,7 @@ T.ItemDelegate {
                 font: Theme.bodyMedium
                 color: row.leftovers ? Theme.onSurfaceVariant : Theme.onSurface
                 wrapMode: Text.Wrap
-                maximumLineCount: 2
+                maximumLineCount: row.compact ? 3 : 2
                 elide: Text.ElideRight
             }
             Label {
@@ -63,12 +67,14 @@ T.ItemDelegate {
                 text: row.entry.subtitle
                 font: Theme.bodySmall
                 color: Theme.onSurfaceVariant
+                wrapMode: row.compact ? Text.Wrap : Text.NoWrap
                 elide: Text.ElideRight
-                maximumLineCount: 1
+                maximumLineCount: row.compact ? 2 : 1
             }
         }
         IconButton {
             objectName: "mealMore"
+            visible: !row.compact
             icon.name: "more"
             tip: "Meal menu"
             focusPolicy: Qt.NoFocus
@@ -80,6 +86,20 @@ T.ItemDelegate {
     MouseArea {
         anchors.fill: parent
         acceptedButtons: Qt.RightButton
+        onClicked: row.menuRequested()
+    }
+    IconButton {
+        objectName: "mealMoreOver"
+        anchors.right: parent.right
+        anchors.top: parent.top
+        implicitWidth: 30
+        implicitHeight: 30
+        iconSize: 18
+        visible: row.compact && (row.hovered || hovered)
+        icon.name: "more"
+        tip: "Meal menu"
+        containerColor: Theme.alpha(Theme.surfaceHigh, 0.92)
+        focusPolicy: Qt.NoFocus
         onClicked: row.menuRequested()
     }
     DragHandler {

@@ -371,6 +371,65 @@ int main(int argc, char *argv[])
         state.router()->back();
     }
 
+    // The plan: this week wide and narrow, its sheets, another week, tonight and the conductor.
+    {
+        state.router()->selectTab(1);
+        auto opened = [&](const char *name) {
+            return g.waitFor([&] { QObject *o = g.find(name); return o && o->property("opened").toBool(); });
+        };
+        ok &= g.waitFor([&] { return g.find("day0") && !g.find("planLoading")->property("visible").toBool(); })
+              && g.shoot(QStringLiteral("plan-week"));
+        const QVariantList days = g.find("planModel")->property("days").toList();
+        QVariantMap firstMeal;
+        QString mealDay;
+        for (const QVariant &d : days) {
+            const QVariantList entries = d.toMap().value(QStringLiteral("entries")).toList();
+            if (!entries.isEmpty() && firstMeal.isEmpty()) {
+                firstMeal = entries.first().toMap();
+                mealDay = d.toMap().value(QStringLiteral("key")).toString();
+            }
+        }
+        if (!firstMeal.isEmpty()) {
+            QMetaObject::invokeMethod(g.find("planEntryMenu"), "openFor", Q_ARG(QVariant, firstMeal));
+            ok &= opened("planEntryMenu") && g.shoot(QStringLiteral("plan-entry-menu"));
+            g.close("planEntryMenu");
+        }
+        g.click("dayAdd");
+        ok &= opened("recipePicker") && g.waitFor([&] { return g.find("pickerResult0") != nullptr; })
+              && g.shoot(QStringLiteral("plan-recipe-picker"));
+        g.click("pickerResult0");
+        ok &= opened("planAddSheet") && g.shoot(QStringLiteral("plan-add-sheet"));
+        g.close("planAddSheet");
+        g.click("daySuggest");
+        ok &= opened("quickPickSheet") && g.waitFor([&] { return !g.find("quickPickModel")->property("loading").toBool(); })
+              && g.shoot(QStringLiteral("plan-quick-pick"));
+        g.close("quickPickSheet");
+        g.click("dayPeople");
+        ok &= opened("peopleSheet") && g.shoot(QStringLiteral("plan-day-people"));
+        g.close("peopleSheet");
+        g.click("tonightAction");
+        ok &= opened("tonightSheet") && g.waitFor([&] { return !g.find("tonightModel")->property("loading").toBool(); })
+              && g.shoot(QStringLiteral("plan-tonight"));
+        g.close("tonightSheet");
+        view.resize(600, 700);
+        ok &= g.shoot(QStringLiteral("plan-week-narrow"));
+        view.resize(1280, 720);
+        g.click("nextWeek");
+        ok &= g.waitFor([&] { return g.find("thisWeek")->property("visible").toBool()
+                                     && !g.find("planLoading")->property("visible").toBool(); })
+              && g.shoot(QStringLiteral("plan-next-week"));
+        g.click("thisWeek");
+        if (!mealDay.isEmpty()) {
+            state.router()->push(QStringLiteral("/conduct/") + mealDay);
+            ok &= g.waitFor([&] { QObject *m = g.find("conductorModel"); return m && !m->property("loading").toBool(); })
+                  && g.shoot(QStringLiteral("conductor"));
+            g.click("conductorStart");
+            ok &= g.shoot(QStringLiteral("conductor-started"));
+            state.router()->back();
+        }
+        state.router()->selectTab(2);
+    }
+
     // Another household whose library is emptied for the picture.
     waitTask(state.session()->signOut());
     {
@@ -393,6 +452,9 @@ int main(int argc, char *argv[])
         failing.push({500, "text/html", "<h1>Internal error</h1>", false, 0});
     waitTask(state.session()->signIn(failing.url(), QStringLiteral("t"), std::nullopt));
     ok &= g.waitFor([&] { return state.library()->failed(); }) && g.shoot(QStringLiteral("library-failed"));
+    state.router()->selectTab(1);
+    ok &= g.waitFor([&] { QObject *e = g.find("planError"); return e && e->property("visible").toBool(); })
+          && g.shoot(QStringLiteral("plan-failed"));
 
     AppState::setInstance(nullptr);
     return ok ? 0 : 1;
