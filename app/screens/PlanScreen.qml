@@ -53,6 +53,10 @@ ScreenPage {
         else
             screen.openMenu(e)
     }
+    function autoPlan() {
+        if (planModel.signedIn)
+            autoPlanSheet.openFor(planModel.weekKey)
+    }
     function openMenu(e) {
         if (planModel.signedIn)
             entryMenu.openFor(e)
@@ -93,6 +97,12 @@ ScreenPage {
             onClicked: if (planModel.signedIn) tonightSheet.show()
         }
         IconButton {
+            objectName: "autoPlanAction"
+            icon.name: "sparkle"
+            tip: "Auto-plan this week"
+            onClicked: screen.autoPlan()
+        }
+        IconButton {
             objectName: "planMore"
             icon.name: "more"
             tip: "More"
@@ -101,6 +111,12 @@ ScreenPage {
                 id: weekMenu
                 objectName: "planWeekMenu"
                 y: parent.height
+                MenuItem {
+                    objectName: "menuAutoPlan"
+                    icon.name: "sparkle"
+                    text: "Auto-plan this week"
+                    onTriggered: screen.autoPlan()
+                }
                 MenuItem {
                     objectName: "menuPeople"
                     icon.name: "group"
@@ -264,6 +280,11 @@ ScreenPage {
     }
 
     TonightSheet { id: tonightSheet }
+    AutoPlanSheet {
+        id: autoPlanSheet
+        onThemesRequested: themesSheet.show()
+    }
+    ThemesSheet { id: themesSheet }
 
     RecipePickerSheet {
         id: recipePicker
