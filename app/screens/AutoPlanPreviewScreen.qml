@@ -98,6 +98,7 @@ ScreenPage {
                         id: replaceSwitch
                         objectName: "previewReplace"
                         Layout.fillWidth: true
+                        leftPadding: 0
                         text: "Replace what’s already planned"
                         checked: preview.replace
                         onToggled: preview.replace = checked

@@ -422,10 +422,12 @@ int main(int argc, char *argv[])
             scroller->setProperty("contentY", std::max(0.0, end));
             ok &= g.shoot(QStringLiteral("plan-auto-sheet-end"));
         }
+        g.find("autoPlanModel")->setProperty("batch", true); // big batches show their leftovers line
         g.click("autoSuggest");
         ok &= g.waitFor([&] { QObject *m = g.find("autoPlanPreviewModel"); return m && m->property("canAdd").toBool(); })
               && g.shoot(QStringLiteral("plan-auto-preview"));
         QMetaObject::invokeMethod(g.find("autoPlanPreviewModel"), "skip", Q_ARG(int, 1));
+        QMetaObject::invokeMethod(g.find("autoPlanPreviewModel"), "dropSide", Q_ARG(int, 0));
         g.find("previewScroller")->setProperty("contentY", 160);
         ok &= g.shoot(QStringLiteral("plan-auto-preview-skipped"));
         view.resize(600, 700);
