@@ -6,11 +6,13 @@
 #include "sheets/themes_model.h"
 #include "util/plan_days.h"
 
+#include "scripted_peer.h"
 #include "signed_in.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 
 namespace {
 
@@ -445,6 +447,78 @@ private slots:
         QCOMPARE(ThemesModel::savedMessage({rule(3, "lunch", "tag", "soup")}), QStringLiteral("Themes saved for 0 days."));
         QCOMPARE(ThemesModel::savedMessage({rule(3, "lunch", "tag", "soup"), rule(4, "dinner", "tag", "x")}),
                  QStringLiteral("Themes saved for 1 day."));
+    }
+
+    // Every failure ends as a message with nothing left busy; a flow whose page has gone says
+    // nothing.
+    void failuresAreTold()
+    {
+        ScriptedPeer peer;
+        QVERIFY(peer.listen());
+        peer.answerSiteApart();
+        // The planner and its apply refuse; the rules cannot be read.
+        peer.setHandler([](const ScriptedPeer::Request &req) {
+            if (req.target.contains("r=plan/auto"))
+                return ScriptedPeer::Reply{400, "application/json", R"({"error": "The planner is resting."})", false};
+            if (req.target.contains("r=plan/rules"))
+                return ScriptedPeer::Reply{500, "text/html", "<h1>down</h1>", false};
+            return ScriptedPeer::Reply{200, "application/json", "{}", false};
+        });
+        FakePlatform platform;
+        AppState state(platform.services());
+        waitTask(state.restore());
+        waitTask(state.session()->signIn(peer.url(), QStringLiteral("t"), std::nullopt));
+        const QString resting = QStringLiteral("The planner is resting.");
+
+        AutoPlanModel sheet;
+        sheet.setAppState(&state);
+        sheet.reset(QStringLiteral("2026-02-02"));
+        sheet.suggest();
+        QVERIFY(sheet.asking());
+        QTRY_VERIFY(!sheet.asking());
+        QCOMPARE(state.toasts()->message(), resting);
+        QCOMPARE(state.router()->pageCount(), 0);
+
+        ThemesModel themes;
+        themes.setAppState(&state);
+        QSignalSpy loaded(&themes, &ThemesModel::loaded);
+        themes.load();
+        QTRY_COMPARE(state.toasts()->message(), QStringLiteral("Server error (HTTP 500)."));
+        QVERIFY(!themes.loading());
+        QCOMPARE(loaded.count(), 0);
+
+        AutoPlanPreviewModel preview;
+        preview.setAppState(&state);
+        preview.setProposal(proposalOf(weekAnswer));
+        state.toasts()->clear();
+        preview.swap(0, false);
+        QCOMPARE(preview.swapping(), 0);
+        QTRY_COMPARE(preview.swapping(), -1);
+        QCOMPARE(state.toasts()->message(), resting);
+        QCOMPARE(idsOf(preview, 0).main, qint64(11)); // the row as it was
+
+        state.toasts()->clear();
+        preview.apply();
+        QVERIFY(preview.applying());
+        QVERIFY(!preview.canAdd());
+        QCOMPARE(preview.addLabel(), QStringLiteral("Adding…"));
+        QTRY_VERIFY(!preview.applying());
+        QVERIFY(preview.canAdd());
+        QCOMPARE(state.toasts()->message(), resting);
+
+        // Gone: the page was left, the plan page closed.
+        state.toasts()->clear();
+        preview.close();
+        preview.swap(1, true);
+        auto *gone = new AutoPlanModel;
+        gone->setAppState(&state);
+        gone->reset(QStringLiteral("2026-02-02"));
+        gone->suggest();
+        delete gone;
+        QTRY_COMPARE(preview.swapping(), -1);
+        QTest::qWait(200);
+        QVERIFY(!state.toasts()->visible());
+        QCOMPARE(state.router()->pageCount(), 0);
     }
 
     // From the plan page: the sheet, a dry run, the preview with a day skipped, adding the rest,
