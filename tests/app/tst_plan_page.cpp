@@ -101,6 +101,20 @@ void typeText(QWindow *w, const QString &text)
 
 QString toast(SignedIn &page) { return page.state->toasts()->message(); }
 
+// Every message shown since it was made: a slow machine may replace or hide one before a check.
+struct ToastLog
+{
+    QStringList seen;
+    explicit ToastLog(SignedIn &page)
+    {
+        ToastController *t = page.state->toasts();
+        QObject::connect(t, &ToastController::changed, t, [this, t] {
+            if (t->visible() && (seen.isEmpty() || seen.last() != t->message()))
+                seen.append(t->message());
+        });
+    }
+};
+
 } // namespace
 
 class TestPlanPage : public QObject
@@ -313,6 +327,7 @@ private slots:
         SignedIn page;
         QVERIFY(page.start());
         QVERIFY(openPlan(page));
+        ToastLog log(page);
         clickItem(&page.view, page.find("tonightAction"));
         QVERIFY(opened(page, "tonightSheet"));
         QTRY_VERIFY(page.find("tonightPlan0"));
@@ -327,7 +342,7 @@ private slots:
         const QString title = tonight->property("options").toList().first().toMap().value(QStringLiteral("title")).toString();
         clickItem(&page.view, page.find("tonightPlan0"));
         QVERIFY(closed(page, "tonightSheet"));
-        QTRY_COMPARE(toast(page), title + QStringLiteral(" is on tonight’s plan."));
+        QTRY_VERIFY2(log.seen.contains(title + QStringLiteral(" is on tonight’s plan.")), qPrintable(log.seen.join(" | ")));
         QTRY_VERIFY(!entryTitled(page, todayIndex(), title).isEmpty());
 
         clickItem(&page.view, inDay(page, 6, "daySuggest"));
