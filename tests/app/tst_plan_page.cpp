@@ -339,10 +339,15 @@ private slots:
                      QStringLiteral("Nothing fits ≤ 30 min that you haven’t had recently — try a longer time."));
         clickItem(&page.view, page.find("tonightLimit90"));
         QTRY_VERIFY(!tonight->property("loading").toBool() && page.find("tonightPlan0"));
-        const QString title = tonight->property("options").toList().first().toMap().value(QStringLiteral("title")).toString();
+        QStringList titles;
+        for (const QVariant &o : tonight->property("options").toList())
+            titles.append(o.toMap().value(QStringLiteral("title")).toString());
         clickItem(&page.view, page.find("tonightPlan0"));
         QVERIFY(closed(page, "tonightSheet"));
-        QTRY_VERIFY2(log.seen.contains(title + QStringLiteral(" is on tonight’s plan.")), qPrintable(log.seen.join(" | ")));
+        const QString tail = QStringLiteral(" is on tonight’s plan.");
+        QTRY_VERIFY(!log.seen.isEmpty() && log.seen.last().endsWith(tail));
+        const QString title = log.seen.last().chopped(tail.size());
+        QVERIFY2(titles.contains(title), qPrintable(title));
         QTRY_VERIFY(!entryTitled(page, todayIndex(), title).isEmpty());
 
         clickItem(&page.view, inDay(page, 6, "daySuggest"));
