@@ -374,6 +374,30 @@ private slots:
         QTRY_VERIFY(!page.platform.keepAwake->awake);
     }
 
+    // From a recipe's menu, a day further than a week ahead; "View" shows that week.
+    void addFromRecipePage()
+    {
+        SignedIn page;
+        QVERIFY(page.start());
+        openRecipe(page, QStringLiteral("Mushroom Risotto"));
+        QTRY_VERIFY(page.find("recipeMoreAction"));
+        QVERIFY(chooseFromRecipeMenu(page, "menuPlan"));
+        QVERIFY(opened(page, "planAddSheet"));
+        QCOMPARE(page.find("planAddSubject")->property("text").toString(), QStringLiteral("Mushroom Risotto"));
+        const QDate later = QDate::currentDate().addDays(10);
+        QObject *model = findByName(page.view.contentItem(), QStringLiteral("planAddModel"));
+        model->setProperty("dayKey", plan::ymd(later));
+        QCOMPARE(page.find("otherDayChip")->property("text").toString(), plan::dayLabel(later));
+        clickItem(&page.view, page.find("planAddButton"));
+        QVERIFY(closed(page, "planAddSheet"));
+        QTRY_COMPARE(toast(page), QStringLiteral("Planned for ") + plan::dayLabel(later) + QStringLiteral(" (dinner)."));
+        QCOMPARE(page.state->toasts()->actionLabel(), QStringLiteral("View"));
+        page.state->toasts()->triggerAction();
+        QTRY_VERIFY(page.find("planScreen"));
+        QCOMPARE(page.state->plan()->shownWeek(), plan::weekStartOf(later));
+        QTRY_VERIFY(!entryTitled(page, later.dayOfWeek() - 1, QStringLiteral("Mushroom Risotto")).isEmpty());
+    }
+
     // A day with only leftovers and notes has nothing to conduct; no schedule is asked for.
     void conductorWithNothingToCook()
     {
