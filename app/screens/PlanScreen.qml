@@ -7,8 +7,8 @@ import Kettlewise
 // The Plan tab: one week, Monday to Sunday, as day cards (seven columns on a wide window).
 // Meals are added, suggested, moved (menu or drag), repeated as leftovers, given a cook and
 // removed. Keyboard: arrows walk the days and meals, Enter adds to a day or opens a meal,
-// Delete removes the meal with the keyboard, the Menu key opens its menu; Ctrl+PgUp and
-// Ctrl+PgDown change the week.
+// Delete removes the meal with the keyboard, the Menu key opens its menu, S suggests a meal and
+// P sets the people for the day; Ctrl+PgUp and Ctrl+PgDown change the week.
 ScreenPage {
     id: screen
     objectName: "planScreen"
@@ -202,6 +202,13 @@ ScreenPage {
                         screen.openEntry(e)
                     else
                         screen.addTo(screen.dayAt(screen.kbDay).key)
+                } else if (event.key === Qt.Key_S && event.modifiers === Qt.NoModifier) {
+                    if (planModel.signedIn)
+                        quickPick.openFor(screen.dayAt(screen.kbDay).key)
+                } else if (event.key === Qt.Key_P && event.modifiers === Qt.NoModifier) {
+                    const d = screen.dayAt(screen.kbDay)
+                    if (planModel.signedIn)
+                        peopleSheet.openDay(d.key, d.dayLabel, planModel.dayMeta[screen.kbDay]?.peopleCount ?? 0)
                 } else if (event.key === Qt.Key_Delete && e) {
                     planModel.remove(e.id)
                 } else if ((event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) && e) {

@@ -136,7 +136,7 @@ Rectangle {
                     implicitWidth: card.compact ? 34 : 40
                     implicitHeight: card.compact ? 34 : 40
                     icon.name: "bulb"
-                    tip: "Suggest a meal"
+                    tip: "Suggest a meal (S)"
                     focusPolicy: Qt.NoFocus
                     onClicked: card.suggestRequested()
                 }
@@ -145,7 +145,7 @@ Rectangle {
                     implicitWidth: card.compact ? 34 : 40
                     implicitHeight: card.compact ? 34 : 40
                     icon.name: "plus"
-                    tip: "Add a meal"
+                    tip: "Add a meal (Enter)"
                     focusPolicy: Qt.NoFocus
                     onClicked: card.addRequested()
                 }

@@ -177,6 +177,20 @@ private slots:
         QTRY_COMPARE(entriesOf(page, 6).size(), before + 1);
         QVERIFY(!entryTitled(page, 6, QStringLiteral("Mushroom Risotto")).isEmpty());
 
+        // S suggests for the day with the keyboard, P sets its people.
+        page.find("planWeek")->forceActiveFocus();
+        QTest::keyClick(&page.view, Qt::Key_S);
+        QVERIFY(opened(page, "quickPickSheet"));
+        QCOMPARE(page.find("quickPickTitle")->property("text").toString(),
+                 QStringLiteral("Suggest for ") + PlanDays::todayOrLabel(days(page).value(6).toMap().value(QStringLiteral("key")).toString()));
+        QTest::keyClick(&page.view, Qt::Key_Escape);
+        QVERIFY(closed(page, "quickPickSheet"));
+        QTRY_VERIFY(page.find("planWeek")->hasActiveFocus());
+        QTest::keyClick(&page.view, Qt::Key_P);
+        QVERIFY(opened(page, "peopleSheet"));
+        QTest::keyClick(&page.view, Qt::Key_Escape);
+        QVERIFY(closed(page, "peopleSheet"));
+
         // Down walks from the day to its meals; Delete takes the one with the keyboard.
         page.find("planWeek")->forceActiveFocus();
         for (int i = 0; i <= before; ++i)
