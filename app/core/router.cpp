@@ -83,11 +83,15 @@ void Router::pushMatch(const RouteMatch &m)
         clearToast();
 }
 
-void Router::push(const QString &location)
+void Router::push(const QString &location) { push(location, {}); }
+
+void Router::push(const QString &location, const QVariantMap &values)
 {
     if (!m_fullScreen.isEmpty())
         return; // the redirect keeps the user on the sign-in or lock page
-    const RouteMatch m = routes::match(location);
+    RouteMatch m = routes::match(location);
+    for (auto it = values.begin(); it != values.end(); ++it)
+        m.params.insert(it.key(), it.value());
     if (m.name == QLatin1String("/login") || m.name == QLatin1String("/locked"))
         return;
     if (m.tab >= 0) {

@@ -48,6 +48,9 @@ public:
     const TabHistory &history() const { return m_history; }
 
     Q_INVOKABLE void push(const QString &location);
+    // A page that takes values no address can carry (a proposal to review): they join its
+    // parameters.
+    void push(const QString &location, const QVariantMap &values);
     Q_INVOKABLE void go(const QString &location);
     // The back action: true when the program took it, false when it would leave the shell.
     Q_INVOKABLE bool back();

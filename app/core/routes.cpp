@@ -33,6 +33,7 @@ const Route kRoutes[] = {
     {"/locked", "LockScreen", -1, {}},
     {"/cookbooks", "CookbooksScreen", cookbooksTab, {}},
     {"/plan", "PlanScreen", planTab, {}},
+    {"/plan/preview", "AutoPlanPreviewScreen", -1, {}},
     {"/", "LibraryScreen", libraryTab, {}},
     {"/grocery", "GroceryScreen", groceriesTab, {}},
     {"/pantry", "PantryScreen", pantryTab, {}},

@@ -54,6 +54,10 @@ ScreenPage {
         else
             screen.openMenu(e)
     }
+    function autoPlan() {
+        if (planModel.signedIn)
+            autoPlanSheet.openFor(planModel.weekKey)
+    }
     function openMenu(e) {
         if (planModel.signedIn)
             entryMenu.openFor(e)
@@ -94,6 +98,12 @@ ScreenPage {
             onClicked: if (planModel.signedIn) tonightSheet.show()
         }
         IconButton {
+            objectName: "autoPlanAction"
+            icon.name: "sparkle"
+            tip: "Auto-plan this week"
+            onClicked: screen.autoPlan()
+        }
+        IconButton {
             objectName: "planMore"
             icon.name: "more"
             tip: "More"
@@ -102,6 +112,12 @@ ScreenPage {
                 id: weekMenu
                 objectName: "planWeekMenu"
                 y: parent.height
+                MenuItem {
+                    objectName: "menuAutoPlan"
+                    icon.name: "sparkle"
+                    text: "Auto-plan this week"
+                    onTriggered: screen.autoPlan()
+                }
                 MenuItem {
                     objectName: "menuPeople"
                     icon.name: "group"
@@ -273,6 +289,11 @@ ScreenPage {
     }
 
     TonightSheet { id: tonightSheet }
+    AutoPlanSheet {
+        id: autoPlanSheet
+        onThemesRequested: themesSheet.show()
+    }
+    ThemesSheet { id: themesSheet }
 
     RecipePickerSheet {
         id: recipePicker

@@ -23,6 +23,7 @@
 #include <QQuickView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -411,6 +412,36 @@ int main(int argc, char *argv[])
         ok &= opened("tonightSheet") && g.waitFor([&] { return !g.find("tonightModel")->property("loading").toBool(); })
               && g.shoot(QStringLiteral("plan-tonight"));
         g.close("tonightSheet");
+
+        // Auto-plan: the sheet (top and end), the suggested week wide and narrow, a day skipped,
+        // and the weekly themes.
+        g.click("autoPlanAction");
+        ok &= opened("autoPlanSheet") && g.shoot(QStringLiteral("plan-auto-sheet"));
+        if (auto *scroller = qvariant_cast<QObject *>(g.find("autoPlanSheet")->property("scroller"))) {
+            const double end = scroller->property("contentHeight").toDouble() - scroller->property("height").toDouble();
+            scroller->setProperty("contentY", std::max(0.0, end));
+            ok &= g.shoot(QStringLiteral("plan-auto-sheet-end"));
+        }
+        g.find("autoPlanModel")->setProperty("batch", true); // big batches show their leftovers line
+        g.click("autoSuggest");
+        ok &= g.waitFor([&] { QObject *m = g.find("autoPlanPreviewModel"); return m && m->property("canAdd").toBool(); })
+              && g.shoot(QStringLiteral("plan-auto-preview"));
+        QMetaObject::invokeMethod(g.find("autoPlanPreviewModel"), "skip", Q_ARG(int, 1));
+        QMetaObject::invokeMethod(g.find("autoPlanPreviewModel"), "dropSide", Q_ARG(int, 0));
+        g.find("previewScroller")->setProperty("contentY", 160);
+        ok &= g.shoot(QStringLiteral("plan-auto-preview-skipped"));
+        view.resize(600, 700);
+        g.find("previewScroller")->setProperty("contentY", 0);
+        ok &= g.shoot(QStringLiteral("plan-auto-preview-narrow"));
+        view.resize(1280, 720);
+        state.router()->back();
+        ok &= g.waitFor([&] { return g.find("autoPlanPreviewScreen") == nullptr; });
+        g.click("autoPlanAction");
+        ok &= opened("autoPlanSheet");
+        g.click("autoThemes");
+        ok &= opened("themesSheet") && g.shoot(QStringLiteral("plan-themes"));
+        g.close("themesSheet");
+
         view.resize(600, 700);
         ok &= g.shoot(QStringLiteral("plan-week-narrow"));
         view.resize(1280, 720);
@@ -455,6 +486,27 @@ int main(int argc, char *argv[])
     state.router()->selectTab(1);
     ok &= g.waitFor([&] { QObject *e = g.find("planError"); return e && e->property("visible").toBool(); })
           && g.shoot(QStringLiteral("plan-failed"));
+
+    // A planner that takes its time: the dialog it stands under, with sale prices being checked.
+    ScriptedPeer slow;
+    slow.listen();
+    slow.answerSiteApart();
+    slow.setHandler([](const ScriptedPeer::Request &r) -> ScriptedPeer::Reply {
+        if (r.target.contains("auto"))
+            return {200, "application/json", "{}", true, 0, false};
+        if (r.method == "GET" && (r.target.contains("r=plan&") || r.target.endsWith("r=plan")))
+            return {200, "application/json", R"({"entries": []})", false, 0, false};
+        return {500, "text/html", "<h1>Internal error</h1>", false, 0, false};
+    });
+    waitTask(state.session()->signIn(slow.url(), QStringLiteral("t"), std::nullopt));
+    state.router()->selectTab(1);
+    ok &= g.waitFor([&] { QObject *d = g.find("day0"); return d && d->property("visible").toBool(); });
+    g.click("autoPlanAction");
+    ok &= g.waitFor([&] { QObject *o = g.find("autoPlanSheet"); return o && o->property("opened").toBool(); });
+    g.find("autoPlanModel")->setProperty("sales", true);
+    g.click("autoSuggest");
+    ok &= g.waitFor([&] { QObject *o = g.find("autoPlanProgress"); return o && o->property("opened").toBool(); })
+          && g.shoot(QStringLiteral("plan-auto-progress"));
 
     AppState::setInstance(nullptr);
     return ok ? 0 : 1;
