@@ -67,6 +67,19 @@ T.Popup {
         focusBefore = contentItem.Window.activeFocusItem
     }
     onClosed: focusReturn.start()
+    // A sheet or dialog opened from this one's choice is showing: the keyboard belongs there.
+    function otherPopupShown() {
+        const overlay = control.parent
+        const mine = control.contentItem.parent
+        if (!overlay)
+            return false
+        for (let i = 0; i < overlay.children.length; ++i) {
+            const item = overlay.children[i]
+            if (item.visible && item !== mine)
+                return true
+        }
+        return false
+    }
     // After every closing handler has run, so that one that opened something else wins.
     Timer {
         id: focusReturn
@@ -74,7 +87,7 @@ T.Popup {
         onTriggered: {
             const now = control.contentItem.Window.activeFocusItem
             const idle = !now || now === control.contentItem.Window.contentItem
-            if (control.focusBefore && control.focusBefore.visible && idle)
+            if (control.focusBefore && control.focusBefore.visible && idle && !control.otherPopupShown())
                 control.focusBefore.forceActiveFocus()
             control.focusBefore = null
         }

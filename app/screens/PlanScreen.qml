@@ -7,7 +7,8 @@ import Kettlewise
 // The Plan tab: one week, Monday to Sunday, as day cards (seven columns on a wide window).
 // Meals are added, suggested, moved (menu or drag), repeated as leftovers, given a cook and
 // removed. Keyboard: arrows walk the days and meals, Enter adds to a day or opens a meal,
-// Delete removes the meal with the keyboard, the Menu key opens its menu.
+// Delete removes the meal with the keyboard, the Menu key opens its menu, S suggests a meal and
+// P sets the people for the day; Ctrl+PgUp and Ctrl+PgDown change the week.
 ScreenPage {
     id: screen
     objectName: "planScreen"
@@ -68,12 +69,12 @@ ScreenPage {
         onActivated: planModel.refresh()
     }
     Shortcut {
-        sequences: ["Alt+Left", "Ctrl+PgUp"]
+        sequences: ["Ctrl+PgUp"]
         enabled: screen.visible
         onActivated: planModel.previousWeek()
     }
     Shortcut {
-        sequences: ["Alt+Right", "Ctrl+PgDown"]
+        sequences: ["Ctrl+PgDown"]
         enabled: screen.visible
         onActivated: planModel.nextWeek()
     }
@@ -217,6 +218,13 @@ ScreenPage {
                         screen.openEntry(e)
                     else
                         screen.addTo(screen.dayAt(screen.kbDay).key)
+                } else if (event.key === Qt.Key_S && event.modifiers === Qt.NoModifier) {
+                    if (planModel.signedIn)
+                        quickPick.openFor(screen.dayAt(screen.kbDay).key)
+                } else if (event.key === Qt.Key_P && event.modifiers === Qt.NoModifier) {
+                    const d = screen.dayAt(screen.kbDay)
+                    if (planModel.signedIn)
+                        peopleSheet.openDay(d.key, d.dayLabel, planModel.dayMeta[screen.kbDay]?.peopleCount ?? 0)
                 } else if (event.key === Qt.Key_Delete && e) {
                     planModel.remove(e.id)
                 } else if ((event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) && e) {
@@ -245,6 +253,7 @@ ScreenPage {
                         required property int index
                         objectName: "day" + index
                         day: modelData
+                        meta: planModel.dayMeta[index] ?? ({})
                         compact: screen.wide
                         Layout.fillWidth: true
                         // Equal columns: the same preferred width for every card.
@@ -254,7 +263,7 @@ ScreenPage {
                         keyboardIndex: week.activeFocus && screen.kbDay === index ? screen.kbIndex : -2
                         onAddRequested: screen.addTo(modelData.key)
                         onSuggestRequested: if (planModel.signedIn) quickPick.openFor(modelData.key)
-                        onPeopleRequested: if (planModel.signedIn) peopleSheet.openDay(modelData.key, modelData.dayLabel, modelData.peopleCount)
+                        onPeopleRequested: if (planModel.signedIn) peopleSheet.openDay(modelData.key, modelData.dayLabel, meta.peopleCount ?? 0)
                         onMenuRequested: (entry) => screen.openMenu(entry)
                         onMoveRequested: (entry, dayKey, slot) => planModel.moveTo(entry.id, dayKey, slot)
                     }
@@ -402,7 +411,10 @@ ScreenPage {
             entry = e
             servingsField.text = e.servingsText
             open()
+        }
+        onOpened: {
             servingsField.forceActiveFocus()
+            servingsField.selectAll()
         }
         function save() {
             servingsDialog.close()

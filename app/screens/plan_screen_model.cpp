@@ -95,7 +95,7 @@ void PlanScreenModel::rebuild()
     const auto &w = m_app->plan()->week(key);
     m_entries = w.plan.value;
     const QDate monday = plan::parseYmd(key);
-    QVariantList days;
+    QVariantList days, meta;
     for (int i = 0; i < 7; ++i) {
         const QDate d = monday.addDays(i);
         const QString dayKey = plan::ymd(d);
@@ -123,15 +123,23 @@ void PlanScreenModel::rebuild()
             {QStringLiteral("dayLabel"), plan::dayLabel(d)},
             {QStringLiteral("isToday"), plan::isToday(d)},
             {QStringLiteral("entries"), entries},
-            {QStringLiteral("metaLoaded"), w.metaLoaded},
+        });
+        meta.append(QVariantMap{
             {QStringLiteral("kcal"), kcal},
             {QStringLiteral("kcalTip"), kcalTip},
             {QStringLiteral("people"), people},
             {QStringLiteral("peopleCount"), peopleCount},
         });
     }
-    m_days = days;
-    emit daysChanged();
+    if (days != m_days) {
+        m_days = days;
+        emit daysChanged();
+    }
+    if (meta != m_meta) {
+        m_meta = meta;
+        emit metaChanged();
+    }
+    emit stateChanged();
 }
 
 void PlanScreenModel::previousWeek()

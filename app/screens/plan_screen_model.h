@@ -19,11 +19,15 @@ class PlanScreenModel : public PageModel
     Q_PROPERTY(QString weekKey READ weekKey NOTIFY weekChanged)
     Q_PROPERTY(QString weekLabel READ weekLabel NOTIFY weekChanged)
     Q_PROPERTY(bool isCurrentWeek READ isCurrentWeek NOTIFY weekChanged)
-    Q_PROPERTY(View view READ view NOTIFY daysChanged)
-    Q_PROPERTY(QString error READ error NOTIFY daysChanged)
+    Q_PROPERTY(View view READ view NOTIFY stateChanged)
+    Q_PROPERTY(QString error READ error NOTIFY stateChanged)
+    Q_PROPERTY(bool signedIn READ signedIn NOTIFY stateChanged)
+    // The seven days with their meals; replaced only when something in them changed, so the
+    // cards are not rebuilt when only the metadata arrives.
     Q_PROPERTY(QVariantList days READ days NOTIFY daysChanged)
-    Q_PROPERTY(bool signedIn READ signedIn NOTIFY daysChanged)
-    Q_PROPERTY(int defaultPeople READ defaultPeople NOTIFY daysChanged)
+    // Per day: energy, its tooltip and the people eating.
+    Q_PROPERTY(QVariantList dayMeta READ dayMeta NOTIFY metaChanged)
+    Q_PROPERTY(int defaultPeople READ defaultPeople NOTIFY metaChanged)
 
 public:
     enum View { Loading, Failed, List };
@@ -37,6 +41,7 @@ public:
     View view() const;
     QString error() const;
     QVariantList days() const { return m_days; }
+    QVariantList dayMeta() const { return m_meta; }
     bool signedIn() const;
     // The household default of the shown week, 4 while unknown.
     int defaultPeople() const;
@@ -72,7 +77,9 @@ public:
 
 signals:
     void weekChanged();
+    void stateChanged();
     void daysChanged();
+    void metaChanged();
 
 protected:
     void connectHolders() override;
@@ -83,5 +90,6 @@ private:
     void run(QCoro::Task<QString> change);
 
     QVariantList m_days;
+    QVariantList m_meta;
     QList<PlanEntry> m_entries;
 };

@@ -8,6 +8,8 @@ import Kettlewise
 Rectangle {
     id: card
     required property var day
+    // Energy and people of the day; empty until the week's metadata is in.
+    property var meta: ({})
     property bool compact: false
     // The keyboard's place: -1 the day itself, otherwise a meal's index; -2 elsewhere.
     property int keyboardIndex: -2
@@ -102,13 +104,13 @@ Rectangle {
                 Layout.column: card.compact ? 1 : 4
                 Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
                 visible: text !== ""
-                text: card.day.kcal
+                text: card.meta.kcal ?? ""
                 font: Theme.labelSmall
                 color: Theme.onSurfaceVariant
                 HoverHandler { id: kcalHover }
                 ToolTip {
                     visible: kcalHover.hovered
-                    text: card.day.kcalTip
+                    text: (card.meta.kcalTip ?? "")
                 }
             }
             RowLayout {
@@ -124,8 +126,8 @@ Rectangle {
                     rightPadding: 6
                     implicitHeight: 32
                     focusPolicy: Qt.NoFocus
-                    text: "👥 " + card.day.people
-                    Accessible.name: "People eating on " + card.day.weekday + ": " + card.day.people
+                    text: "👥 " + (card.meta.people ?? "–")
+                    Accessible.name: "People eating on " + card.day.weekday + ": " + (card.meta.people ?? "–")
                     onClicked: card.peopleRequested()
                 }
                 Item { Layout.fillWidth: true; visible: card.compact }
@@ -134,7 +136,7 @@ Rectangle {
                     implicitWidth: card.compact ? 34 : 40
                     implicitHeight: card.compact ? 34 : 40
                     icon.name: "bulb"
-                    tip: "Suggest a meal"
+                    tip: "Suggest a meal (S)"
                     focusPolicy: Qt.NoFocus
                     onClicked: card.suggestRequested()
                 }
@@ -143,7 +145,7 @@ Rectangle {
                     implicitWidth: card.compact ? 34 : 40
                     implicitHeight: card.compact ? 34 : 40
                     icon.name: "plus"
-                    tip: "Add a meal"
+                    tip: "Add a meal (Enter)"
                     focusPolicy: Qt.NoFocus
                     onClicked: card.addRequested()
                 }

@@ -78,7 +78,7 @@ T.ItemDelegate {
             icon.name: "more"
             tip: "Meal menu"
             focusPolicy: Qt.NoFocus
-            onClicked: row.menuRequested()
+            onClicked: row.menuRequested() // qmllint disable unqualified
         }
     }
     // qmllint enable deferred-property-id
@@ -88,19 +88,22 @@ T.ItemDelegate {
         acceptedButtons: Qt.RightButton
         onClicked: row.menuRequested()
     }
-    IconButton {
-        objectName: "mealMoreOver"
+    // Made only while the pointer is over a narrow row: a week holds many rows.
+    Loader {
         anchors.right: parent.right
         anchors.top: parent.top
-        implicitWidth: 30
-        implicitHeight: 30
-        iconSize: 18
-        visible: row.compact && (row.hovered || hovered)
-        icon.name: "more"
-        tip: "Meal menu"
-        containerColor: Theme.alpha(Theme.surfaceHigh, 0.92)
-        focusPolicy: Qt.NoFocus
-        onClicked: row.menuRequested()
+        active: row.compact && row.hovered
+        sourceComponent: IconButton {
+            objectName: "mealMoreOver"
+            implicitWidth: 30
+            implicitHeight: 30
+            iconSize: 18
+            icon.name: "more"
+            tip: "Meal menu"
+            containerColor: Theme.alpha(Theme.surfaceHigh, 0.92)
+            focusPolicy: Qt.NoFocus
+            onClicked: row.menuRequested() // qmllint disable unqualified
+        }
     }
     DragHandler {
         id: dragHandler
@@ -140,18 +143,21 @@ T.ItemDelegate {
             if (target)
                 row.dropped(target)
         }
-        Rectangle {
+        Loader {
             anchors.fill: parent
-            radius: 10
-            color: Theme.surfaceHigh
-            border.color: Theme.primary
-            opacity: 0.9
-            Label {
-                anchors.fill: parent
-                anchors.margins: 10
-                text: row.entry.title
-                elide: Text.ElideRight
-                verticalAlignment: Text.AlignVCenter
+            active: ghost.visible
+            sourceComponent: Rectangle {
+                radius: 10
+                color: Theme.surfaceHigh
+                border.color: Theme.primary
+                opacity: 0.9
+                Label {
+                    anchors.fill: parent
+                    anchors.margins: 10
+                    text: row.entry.title // qmllint disable unqualified
+                    elide: Text.ElideRight
+                    verticalAlignment: Text.AlignVCenter
+                }
             }
         }
         Connections {
