@@ -301,6 +301,5 @@ void PlanScreenModel::setDefaultPeople(int people, bool rescaleWeek)
 void PlanScreenModel::announcePlanned(const QString &day, const QString &slot)
 {
     if (m_app)
-        m_app->toasts()->show(QStringLiteral("Planned for ") + plan::dayLabel(plan::parseYmd(day)) + QStringLiteral(" (")
-                              + slot + QStringLiteral(")."));
+        m_app->toasts()->show(plan::plannedMessage(plan::parseYmd(day), slot));
 }

@@ -591,9 +591,7 @@ void RecipeScreenModel::planned(const QString &day, const QString &slot)
     if (!m_app)
         return;
     const QDate date = plan::parseYmd(day);
-    m_app->toasts()->show(QStringLiteral("Planned for ") + plan::dayLabel(date) + QStringLiteral(" (") + slot
-                              + QStringLiteral(")."),
-                          QStringLiteral("View"), [app = m_app, date] {
+    m_app->toasts()->show(plan::plannedMessage(date, slot), QStringLiteral("View"), [app = m_app, date] {
                               if (!app)
                                   return;
                               app->plan()->setShownWeek(date);

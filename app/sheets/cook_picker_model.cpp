@@ -20,8 +20,6 @@ QCoro::Task<People> fetchPeople(std::shared_ptr<ApiClient> client)
     p.me = co_await api::me(client);
     co_return p;
 }
-
-QString initialOf(const QString &shown) { return shown.isEmpty() ? QStringLiteral("?") : shown.left(1).toUpper(); }
 } // namespace
 
 void CookPickerModel::load()
@@ -47,10 +45,14 @@ void CookPickerModel::load()
                           for (const HouseholdMember &m : members)
                               meListed = meListed || (p->me && m.id == p->me->id);
                           if (p->me && !meListed) {
-                              const QString shown = p->me->name.value_or(QString()).isEmpty() ? p->me->email : *p->me->name;
-                              rows.append(QVariantMap{{QStringLiteral("id"), double(p->me->id)},
-                                                      {QStringLiteral("name"), shown},
-                                                      {QStringLiteral("initial"), initialOf(shown)},
+                              // Shown like a member: the name, or the e-mail without one.
+                              HouseholdMember me;
+                              me.id = p->me->id;
+                              me.name = p->me->name.value_or(QString());
+                              me.email = p->me->email;
+                              rows.append(QVariantMap{{QStringLiteral("id"), double(me.id)},
+                                                      {QStringLiteral("name"), me.shownName()},
+                                                      {QStringLiteral("initial"), me.initial()},
                                                       {QStringLiteral("owner"), false}});
                           }
                           for (const HouseholdMember &m : members)

@@ -87,6 +87,11 @@ QString slotLabel(const QString &slot)
     return slot.left(1).toUpper() + slot.mid(1);
 }
 
+QString plannedMessage(const QDate &day, const QString &slot)
+{
+    return QStringLiteral("Planned for ") + dayLabel(day) + QStringLiteral(" (") + slot + QStringLiteral(").");
+}
+
 const QStringList &slotKeys()
 {
     static const QStringList keys{QStringLiteral("breakfast"), QStringLiteral("lunch"), QStringLiteral("dinner"),

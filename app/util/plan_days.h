@@ -31,6 +31,8 @@ QString dayLabel(const QDate &date);
 QString weekLabel(const QDate &start);
 // "Dinner"; "" for "".
 QString slotLabel(const QString &slot);
+// "Planned for Mon 3 Feb (dinner)." after a meal was added.
+QString plannedMessage(const QDate &day, const QString &slot);
 // The four slots, in the order they are always offered.
 const QStringList &slotKeys();
 
