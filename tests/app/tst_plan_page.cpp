@@ -424,6 +424,17 @@ private slots:
         QCOMPARE(page.find("conductorMessage")->property("text").toString(),
                  QStringLiteral("Nothing planned for this day yet — add a main (and a side) first."));
         QVERIFY(!page.find("conductorStart"));
+        // Escape goes back to the plan; one page deeper, the back arrow goes back one page.
+        QTest::keyClick(&page.view, Qt::Key_Escape);
+        QTRY_VERIFY(page.find("planScreen") && !page.find("conductorScreen"));
+        page.state->router()->push(QStringLiteral("/conduct/") + tuesday);
+        QTRY_VERIFY(page.find("conductorScreen"));
+        page.state->router()->push(QStringLiteral("/recipe/") + QString::number(idOf(page, curry)));
+        QTRY_VERIFY(page.find("recipeMoreAction"));
+        clickItem(&page.view, page.find("backButton"));
+        QTRY_VERIFY(page.find("conductorScreen"));
+        QTest::keyClick(&page.view, Qt::Key_Escape);
+        QTRY_VERIFY(page.find("planScreen") && !page.find("conductorScreen"));
     }
 
     // A failed add stays in its sheet with the message; the week is unchanged.
