@@ -337,6 +337,70 @@ CREATE TABLE plan_rules (
 CREATE INDEX plan_rules_household ON plan_rules(household_id, position);
 )SQL";
 
+// The shared grocery list and the pantry's amounts. A line's merge key is its item and unit
+// normalised, so the same thing added twice becomes one line. The stamp changes with every
+// change of a household's list; the aisle order is the household's walking order (JSON list of
+// section keys, NULL for the default). Prices are per household: typed in or taught by receipts.
+constexpr const char* kVersion6 = R"SQL(
+CREATE TABLE grocery_items (
+  id           INTEGER PRIMARY KEY,
+  household_id INTEGER NOT NULL REFERENCES households(id),
+  name         TEXT NOT NULL,
+  qty          REAL,
+  unit         TEXT,
+  qty_text     TEXT NOT NULL DEFAULT '',
+  buy          TEXT NOT NULL DEFAULT '',
+  flag         TEXT NOT NULL DEFAULT '',
+  category     TEXT NOT NULL DEFAULT 'other',
+  checked      INTEGER NOT NULL DEFAULT 0,
+  staple       INTEGER NOT NULL DEFAULT 0,
+  merge_key    TEXT NOT NULL DEFAULT '',
+  position     INTEGER NOT NULL DEFAULT 0,
+  created_at   TEXT NOT NULL,
+  updated_at   TEXT NOT NULL
+);
+CREATE INDEX grocery_items_household ON grocery_items(household_id, position);
+CREATE INDEX grocery_items_key ON grocery_items(household_id, merge_key);
+
+CREATE TABLE grocery_sources (
+  id           INTEGER PRIMARY KEY,
+  item_id      INTEGER NOT NULL REFERENCES grocery_items(id) ON DELETE CASCADE,
+  recipe_id    INTEGER REFERENCES recipes(id) ON DELETE SET NULL,
+  title        TEXT NOT NULL DEFAULT '',
+  raw          TEXT NOT NULL DEFAULT '',
+  day          TEXT
+);
+CREATE INDEX grocery_sources_item ON grocery_sources(item_id);
+CREATE INDEX grocery_sources_recipe ON grocery_sources(recipe_id);
+
+CREATE TABLE grocery_state (
+  household_id INTEGER PRIMARY KEY REFERENCES households(id),
+  stamp        INTEGER NOT NULL DEFAULT 0,
+  aisle_order  TEXT
+);
+
+CREATE TABLE grocery_prices (
+  id           INTEGER PRIMARY KEY,
+  household_id INTEGER NOT NULL REFERENCES households(id),
+  item_key     TEXT NOT NULL,
+  price        REAL NOT NULL,
+  product      TEXT,
+  size         TEXT,
+  source       TEXT NOT NULL DEFAULT 'entered',
+  updated_at   TEXT NOT NULL,
+  UNIQUE (household_id, item_key)
+);
+
+ALTER TABLE pantry_items ADD COLUMN qty REAL;
+ALTER TABLE pantry_items ADD COLUMN unit TEXT;
+ALTER TABLE pantry_items ADD COLUMN size TEXT;
+ALTER TABLE pantry_items ADD COLUMN product TEXT;
+ALTER TABLE pantry_items ADD COLUMN store_product TEXT;
+ALTER TABLE pantry_items ADD COLUMN category TEXT NOT NULL DEFAULT 'other';
+ALTER TABLE pantry_items ADD COLUMN updated_at TEXT;
+CREATE INDEX pantry_items_household ON pantry_items(household_id);
+)SQL";
+
 }  // namespace
 
 void migrate(Database& db) {
@@ -379,6 +443,12 @@ CREATE TABLE pictures (
         Transaction tx(db);
         db.exec(kVersion5);
         db.exec("PRAGMA user_version = 5");
+        tx.commit();
+    }
+    if (version < 6) {
+        Transaction tx(db);
+        db.exec(kVersion6);
+        db.exec("PRAGMA user_version = 6");
         tx.commit();
     }
 }
