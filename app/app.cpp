@@ -108,6 +108,20 @@ PlanNotifier *AppState::plan()
     return m_plan;
 }
 
+GroceryNotifier *AppState::grocery()
+{
+    if (!m_grocery)
+        m_grocery = new GroceryNotifier(m_clientSource, m_services.preferences, this);
+    return m_grocery;
+}
+
+PantryNotifier *AppState::pantry()
+{
+    if (!m_pantry)
+        m_pantry = new PantryNotifier(m_clientSource, grocery(), this);
+    return m_pantry;
+}
+
 HubStripNotifier *AppState::hubStrip()
 {
     if (!m_hubStrip)

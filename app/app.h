@@ -12,6 +12,8 @@
 #include "state/timers.h"
 #include "state/narration.h"
 #include "state/plan.h"
+#include "state/grocery.h"
+#include "state/pantry.h"
 #include "util/toasts.h"
 
 #include <QHash>
@@ -48,6 +50,8 @@ class AppState : public QObject
     Q_PROPERTY(TimersNotifier *timers READ timers CONSTANT)
     Q_PROPERTY(NarrationNotifier *narration READ narration CONSTANT)
     Q_PROPERTY(PlanNotifier *plan READ plan CONSTANT)
+    Q_PROPERTY(GroceryNotifier *grocery READ grocery CONSTANT)
+    Q_PROPERTY(PantryNotifier *pantry READ pantry CONSTANT)
 
 public:
     AppState(PlatformServices services, SessionConfig sessionConfig = SessionConfig::fromBuild(),
@@ -84,6 +88,9 @@ public:
     CookStateNotifier *cookState(qint64 recipeId);
     // The meal plan: the week shown and the weeks read.
     PlanNotifier *plan();
+    // The shared grocery list and the pantry, for every page that reads or changes them.
+    GroceryNotifier *grocery();
+    PantryNotifier *pantry();
     // The window's theme from the current design and the desktop's brightness.
     Theme *theme();
 
@@ -145,6 +152,8 @@ private:
     NarrationNotifier *m_narration = nullptr;
     QHash<qint64, CookStateNotifier *> m_cookStates;
     PlanNotifier *m_plan = nullptr;
+    GroceryNotifier *m_grocery = nullptr;
+    PantryNotifier *m_pantry = nullptr;
     Theme *m_theme = nullptr;
     QString m_designServer; // the address the design defaults were last asked of
     bool m_shown = false; // the first frame is on screen

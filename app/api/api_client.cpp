@@ -5,6 +5,7 @@
 #include <QHttpMultiPart>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include "key_order.h"
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -211,7 +212,7 @@ QCoro::Task<QJsonObject> ApiClient::callRaw(QString method, QString route, ApiBo
     if (ok) {
         if (!answerIsObject)
             throw ApiException::unexpectedResponse();
-        co_return doc.object();
+        co_return keyorder::keep(answer, doc.object());
     }
 
     if (answerIsObject) {

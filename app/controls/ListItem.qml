@@ -61,7 +61,8 @@ T.ItemDelegate {
             anchors.verticalCenter: parent.verticalCenter
             name: control.icon.name
             size: 22
-            color: control.danger ? Theme.error : Theme.onSurfaceVariant
+            // An icon colour set on the row wins (a tick drawn in the accent colour).
+            color: control.danger ? Theme.error : control.icon.color.a > 0 ? control.icon.color : Theme.onSurfaceVariant
         }
         Column {
             anchors.verticalCenter: parent.verticalCenter

@@ -3,10 +3,11 @@ import QtQuick.Templates as T
 import Kettlewise
 
 // An entry of a menu. "mark" shows a single-choice ring ("radio") or a tick ("check") before
-// its text, and tells a screen reader what it is.
+// its text, and tells a screen reader what it is. A "subtitle" goes under the text, small.
 T.MenuItem {
     id: control
     property string mark: ""
+    property string subtitle: ""
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, implicitContentHeight + topPadding + bottomPadding)
     leftPadding: mark !== "" ? 48 : 16
@@ -15,16 +16,28 @@ T.MenuItem {
     bottomPadding: 8
     hoverEnabled: true
     Accessible.name: text
+    Accessible.description: subtitle
     Accessible.role: mark === "radio" ? Accessible.RadioButton : mark === "check" ? Accessible.CheckBox : Accessible.MenuItem
     Accessible.checkable: mark !== ""
     Accessible.checked: checked
 
-    contentItem: Text {
-        text: control.text
-        font: control.font
-        color: control.enabled ? Theme.onSurface : Theme.alpha(Theme.onSurface, 0.38)
-        verticalAlignment: Text.AlignVCenter
-        elide: Text.ElideRight
+    contentItem: Column {
+        Text {
+            width: parent.width
+            text: control.text
+            font: control.font
+            color: control.enabled ? Theme.onSurface : Theme.alpha(Theme.onSurface, 0.38)
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+        }
+        Text {
+            width: parent.width
+            visible: control.subtitle !== ""
+            text: control.subtitle
+            font: Theme.bodySmall
+            color: control.enabled ? Theme.onSurfaceVariant : Theme.alpha(Theme.onSurface, 0.38)
+            elide: Text.ElideRight
+        }
     }
     indicator: Item {
         visible: control.mark !== ""

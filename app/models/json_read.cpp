@@ -1,6 +1,7 @@
 #include "json_read.h"
 
 #include <QJsonDocument>
+#include <QStringList>
 #include <cmath>
 
 namespace json {
@@ -125,5 +126,24 @@ QList<QString> texts(const QJsonValue &v)
 QJsonValue orNull(const std::optional<QString> &v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); }
 QJsonValue orNull(const std::optional<double> &v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); }
 QJsonValue orNull(const std::optional<qint64> &v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); }
+
+QList<QPair<QString, QString>> orderedPairs(const QJsonObject &parent, const QString &key)
+{
+    QList<QPair<QString, QString>> out;
+    const QJsonValue v = parent.value(key);
+    if (!v.isObject())
+        return out;
+    const QJsonObject o = v.toObject();
+    QStringList order;
+    for (const QJsonValue &k : parent.value(key + QLatin1String("@order")).toArray())
+        if (k.isString() && o.contains(k.toString()) && !order.contains(k.toString()))
+            order.append(k.toString());
+    for (auto it = o.begin(); it != o.end(); ++it)
+        if (!order.contains(it.key()))
+            order.append(it.key());
+    for (const QString &k : order)
+        out.append({k, text(o.value(k))});
+    return out;
+}
 
 } // namespace json

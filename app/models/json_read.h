@@ -40,6 +40,10 @@ QList<QJsonObject> objects(const QJsonValue &v);
 // Each element taken as its text; same rule for a non-list value.
 QList<QString> texts(const QJsonValue &v);
 
+// An object of key → label as ordered pairs, in the order the answer had them (see
+// api/key_order.h); empty when the value under `key` is not an object.
+QList<QPair<QString, QString>> orderedPairs(const QJsonObject &parent, const QString &key);
+
 QJsonValue orNull(const std::optional<QString> &v);
 QJsonValue orNull(const std::optional<double> &v);
 QJsonValue orNull(const std::optional<qint64> &v);

@@ -104,6 +104,13 @@ ScreenPage {
             onClicked: screen.autoPlan()
         }
         IconButton {
+            objectName: "weekToGrocery"
+            icon.name: "basket"
+            tip: "Add this week to grocery list"
+            enabled: !groceryAdd.busy
+            onClicked: if (planModel.signedIn) groceryAdd.addPlan(planModel.weekKey, PlanDays.addDays(planModel.weekKey, 6))
+        }
+        IconButton {
             objectName: "planMore"
             icon.name: "more"
             tip: "More"
@@ -123,6 +130,12 @@ ScreenPage {
                     icon.name: "group"
                     text: "How many are eating…"
                     onTriggered: if (planModel.signedIn) peopleSheet.openDefault(planModel.defaultPeople)
+                }
+                MenuItem {
+                    objectName: "menuUseItUp"
+                    icon.name: "use-up"
+                    text: "Use it up (from the pantry)"
+                    onTriggered: App.router.push("/use-it-up")
                 }
                 MenuItem {
                     objectName: "menuClearWeek"
@@ -318,6 +331,15 @@ ScreenPage {
                 planModel.setDayPeople(dayKey, people)
         }
     }
+    GroceryAddFlow {
+        id: groceryAdd
+        objectName: "planGroceryAdd"
+        appState: App
+        onAskConfirm: bigAmounts.ask(groceryAdd)
+    }
+    BigAmountsDialog {
+        id: bigAmounts
+    }
     PlanEntryMenu {
         id: entryMenu
         onChosen: (key, e) => {
@@ -333,6 +355,8 @@ ScreenPage {
                 leftoversSheet.openFor(e)
             else if (key === "cook")
                 cookPicker.openForEntry(e)
+            else if (key === "grocery")
+                groceryAdd.addRecipe(e.recipeId, e.groceryFactor)
             else if (key === "conduct")
                 planModel.conduct(e.day)
             else if (key === "remove")

@@ -33,6 +33,14 @@ ScreenPage {
             onClicked: recipeModel.toggleFavorite()
         }
         IconButton {
+            objectName: "groceryAction"
+            visible: recipeModel.view === RecipeScreenModel.Loaded
+            enabled: !groceryAdd.busy
+            icon.name: "basket"
+            tip: "Add ingredients to grocery list"
+            onClicked: groceryAdd.addRecipe(Number(recipeModel.recipeId), recipeModel.factor)
+        }
+        IconButton {
             objectName: "printAction"
             visible: recipeModel.view === RecipeScreenModel.Loaded
             enabled: !printFlow.busy
@@ -151,6 +159,16 @@ ScreenPage {
         }
         MenuSeparator { Layout.fillWidth: true }
         Entry { objectName: "menuDelete"; icon.name: "bin"; text: "Delete recipe"; danger: true; key: "delete" }
+    }
+
+    GroceryAddFlow {
+        id: groceryAdd
+        objectName: "recipeGroceryAdd"
+        appState: App
+        onAskConfirm: bigAmounts.ask(groceryAdd)
+    }
+    BigAmountsDialog {
+        id: bigAmounts
     }
 
     PlanAddSheet {

@@ -25,6 +25,7 @@ QVariantMap planEntryMap(const PlanEntry &e)
         {QStringLiteral("isLeftovers"), e.isLeftovers()},
         {QStringLiteral("servingsText"), e.effectiveServings() ? fmtQty(*e.effectiveServings()) : QString()},
         {QStringLiteral("recipeServingsText"), e.recipeServings ? fmtQty(*e.recipeServings) : QString()},
+        {QStringLiteral("groceryFactor"), e.groceryFactor()},
         {QStringLiteral("cookId"), double(e.cookId.value_or(0))},
         {QStringLiteral("cookName"), e.cookName.value_or(QString())},
     };

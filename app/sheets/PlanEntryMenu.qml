@@ -77,6 +77,13 @@ Sheet {
         key: "cook"
     }
     Entry {
+        objectName: "menuGrocery"
+        visible: sheet.recipe && !sheet.leftovers
+        icon.name: "basket"
+        text: "Add ingredients to grocery list"
+        key: "grocery"
+    }
+    Entry {
         objectName: "menuConduct"
         visible: sheet.recipe && !sheet.leftovers
         icon.name: "clock"
