@@ -173,19 +173,24 @@ std::optional<Line> parseLine(const std::string& input) {
 
     // "400 g tins chopped tomatoes": the measure is the pack's size, the container the unit.
     if (line.unit && isMeasure(*line.unit) && qty) {
-        auto space = line.name.find(' ');
-        if (space != std::string::npos)
-            if (auto container = containerUnit(line.name.substr(0, space))) {
-                std::string rest = trimmed(line.name.substr(space + 1));
-                if (rest.rfind("of ", 0) == 0) rest = trimmed(rest.substr(3));
-                if (hasLetter(rest)) {
-                    line.buy = fmtQty(*qty) + " " + unitLabel(*line.unit, *qty) + " " + *container;
-                    line.name = rest;
-                    line.unit = *container;
-                    qty = multiplier.value_or(1);
-                    multiplier.reset();
-                }
+        const auto space = line.name.find(' ');
+        const auto word = line.name.substr(0, space);
+        if (auto container = containerUnit(word)) {
+            const auto size = fmtQty(*qty) + " " + unitLabel(*line.unit, *qty);
+            std::string rest = space == std::string::npos ? "" : trimmed(line.name.substr(space + 1));
+            if (rest.rfind("of ", 0) == 0) rest = trimmed(rest.substr(3));
+            if (hasLetter(rest)) {
+                line.buy = size + " " + *container;
+                line.name = rest;
+                line.unit = *container;
+            } else {
+                // The line names only the pack: "3 x 400 g tins" is three tins of 400 g.
+                line.name = word + " (" + size + ")";
+                line.unit.reset();
             }
+            qty = multiplier.value_or(1);
+            multiplier.reset();
+        }
     }
     if (multiplier) qty = qty ? *qty * *multiplier : *multiplier;
     if (line.unit && isSizeWord(*line.unit)) {

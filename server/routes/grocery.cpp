@@ -144,13 +144,17 @@ ordered_json addToList(Request& req) {
     else
         badRequest("Send plan_from and plan_to, a recipe_id, or text to add.");
 
-    db::Transaction tx(req.db);
-    auto outcome = grocery::add(req.db, household, c.incoming, confirm);
-    const int changed = outcome.added + outcome.merged;
-    if (!outcome.needsConfirm && changed > 0) {
-        activity::record(req.db, household, req.me().id, "grocery_add", c.activityRef, c.activityTitle,
-                         std::to_string(changed) + (changed == 1 ? " item" : " items"));
-        tx.commit();
+    grocery::AddOutcome outcome;
+    {
+        db::Transaction tx(req.db);
+        outcome = grocery::add(req.db, household, c.incoming, confirm);
+        const int changed = outcome.added + outcome.merged;
+        // Asked to confirm, or nothing to add: the transaction rolls back with nothing written.
+        if (!outcome.needsConfirm && changed > 0) {
+            activity::record(req.db, household, req.me().id, "grocery_add", c.activityRef, c.activityTitle,
+                             std::to_string(changed) + (changed == 1 ? " item" : " items"));
+            tx.commit();
+        }
     }
 
     ordered_json flagged = ordered_json::array();

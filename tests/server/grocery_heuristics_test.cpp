@@ -165,6 +165,7 @@ TEST(GroceryLines, TypedLinesParseWithoutGarbage) {
         {"3 x 400 g tins tomatoes", 3, "can", "tomatoes", "400 g can"},
         {"2 × 400g cans chopped tomatoes", 2, "can", "chopped tomatoes", "400 g can"},
         {"3 x 400 g minced beef", 1200, "g", "minced beef", ""},
+        {"3 x 400 g tins", 3, noUnit, "tins (400 g)", ""},
         {"2x chicken breasts", 2, noUnit, "chicken breasts", ""},
         {"2 large eggs", 2, noUnit, "large eggs", ""},
         {"milk", none, noUnit, "milk", ""},
