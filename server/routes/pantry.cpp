@@ -1,9 +1,6 @@
 // The pantry: what is at home, fed by typed text, chosen items and the ticked grocery lines; and
 // the recipes it nearly covers.
 #include <algorithm>
-#include <cmath>
-#include <map>
-#include <set>
 
 #include "core/api.h"
 #include "core/json_util.h"
@@ -182,8 +179,6 @@ int64_t wholeParam(Request& req, const char* name, int64_t fallback) {
     return *n;
 }
 
-// Recipes the pantry nearly covers: at most max_missing counted lines not at home, fewest missing
-// first, then the best covered.
 json useItUp(Request& req) {
     const auto household = req.me().householdId;
     std::optional<std::string> course;
@@ -197,62 +192,7 @@ json useItUp(Request& req) {
     if (limit < 1) badRequest("\"limit\" must be at least 1.");
     limit = std::min<int64_t>(limit, 50);
 
-    std::vector<int64_t> ids;
-    std::map<int64_t, std::vector<std::string>> lines;
-    {
-        auto st = req.db.prepare(
-            "SELECT r.id, i.item FROM recipes r JOIN ingredients i ON i.recipe_id = r.id "
-            "WHERE r.household_id = ? AND (? IS NULL OR COALESCE(r.course, 'main') = ?) ORDER BY r.id, i.position");
-        st.bindAll({household, db::opt(course), db::opt(course)});
-        while (st.step()) {
-            auto id = st.i64(0);
-            if (ids.empty() || ids.back() != id) ids.push_back(id);
-            lines[id].push_back(st.text(1));
-        }
-    }
-    const auto pantry = pantry::load(req.db, household);
-    struct Ranked {
-        int64_t id;
-        std::vector<std::string> missing;
-        double coverage;
-    };
-    std::vector<Ranked> ranked;
-    std::map<std::string, std::optional<bool>> known;  // each item is matched against the pantry once
-    for (auto id : ids) {
-        Ranked r{id, {}, 0};
-        int counted = 0, covered = 0;
-        std::set<std::string> seen;
-        for (const auto& item : lines[id]) {
-            auto it = known.find(item);
-            if (it == known.end()) it = known.emplace(item, pantry::covers(pantry, item)).first;
-            if (!it->second) continue;
-            ++counted;
-            if (*it->second)
-                ++covered;
-            else if (seen.insert(hg::itemKey(item)).second)
-                r.missing.push_back(item);
-        }
-        if (counted == 0 || static_cast<int64_t>(r.missing.size()) > maxMissing) continue;
-        r.coverage = double(covered) / counted;
-        ranked.push_back(std::move(r));
-    }
-    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
-        if (a.missing.size() != b.missing.size()) return a.missing.size() < b.missing.size();
-        return a.coverage > b.coverage;
-    });
-    if (ranked.size() > static_cast<size_t>(limit)) ranked.resize(static_cast<size_t>(limit));
-
-    std::vector<int64_t> order;
-    std::map<int64_t, double> coverage;
-    std::map<int64_t, const std::vector<std::string>*> missing;
-    for (const auto& r : ranked) {
-        order.push_back(r.id);
-        coverage[r.id] = r.coverage;
-        missing[r.id] = &r.missing;
-    }
-    auto cards = recipes::cards(req.db, order, &coverage, req.mediaBase());
-    for (auto& card : cards) card["missing"] = *missing.at(card["id"].get<int64_t>());
-    return {{"items", cards}};
+    return {{"items", recipes::useItUp(req.db, household, course, maxMissing, limit, req.mediaBase())}};
 }
 
 }  // namespace
