@@ -28,6 +28,7 @@
 #include "seed/demo_seed.h"
 #include "store/accounts.h"
 #include "store/recipe_store.h"
+#include "store/settings.h"
 
 namespace {
 
@@ -209,6 +210,7 @@ int main(int argc, char** argv) {
         auto& db = connections.get();
         kw::db::migrate(db);
         kw::accounts::sealPlainSecrets(db, config.secretKey);
+        kw::settings::sealPlainSecrets(db, config.secretKey);
         if (opt.demo) {
             kw::seed::DemoAccounts accounts;
             if (kw::seed::seedDemo(db, opt.demoOptions, accounts))
@@ -246,9 +248,9 @@ int main(int argc, char** argv) {
         if (req.path == "/api/index.php" || req.path == "/api/index.php/")
             answer = router.dispatch(req, connections.get(), config);
         else
-            answer = {404, {{"error", "Not found."}}};
+            answer = {404, R"({"error":"Not found."})"};
         res.status = answer.status;
-        res.set_content(answer.body.dump(-1, ' ', false, kw::json::error_handler_t::replace), "application/json");
+        res.set_content(answer.body, "application/json");
     };
     // Browser pages first: handlers match in the order they are added.
     kw::addRegisterPage(server, connections);

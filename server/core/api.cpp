@@ -150,8 +150,22 @@ std::string Request::ip() const { return http.remote_addr; }
 
 std::string Request::mediaBase() const { return media::base(http.get_header_value("Host"), config.ownAddress); }
 
+namespace {
+template <typename J>
+std::string answerText(const J& j) {
+    if (!j.is_object()) return "{}";
+    return j.dump(-1, ' ', false, J::error_handler_t::replace);
+}
+}  // namespace
+
 void Router::add(std::string method, std::string pattern, Access access, Handler handler) {
-    routes_.push_back({std::move(method), splitRoute(pattern), access, std::move(handler)});
+    routes_.push_back({std::move(method), splitRoute(pattern), access,
+                       [h = std::move(handler)](Request& req) { return answerText(h(req)); }});
+}
+
+void Router::addOrdered(std::string method, std::string pattern, Access access, OrderedHandler handler) {
+    routes_.push_back({std::move(method), splitRoute(pattern), access,
+                       [h = std::move(handler)](Request& req) { return answerText(h(req)); }});
 }
 
 std::optional<std::pair<int, std::string>> storageFault(const std::exception& e) {
@@ -177,7 +191,7 @@ Router::Answer Router::dispatch(const httplib::Request& http, db::Database& db, 
     std::string route = http.has_param("r") ? http.get_param_value("r") : std::string();
     // HEAD is GET without the body, which httplib leaves out of the answer.
     const std::string method = http.method == "HEAD" ? std::string("GET") : http.method;
-    Answer answer{200, json::object()};
+    Answer answer{200, "{}"};
     try {
         auto parts = splitRoute(route);
         const Route* found = nullptr;
@@ -220,16 +234,17 @@ Router::Answer Router::dispatch(const httplib::Request& http, db::Database& db, 
                 throw ApiError(403, "Only an administrator can do that.");
         }
         answer.body = found->handler(req);
-        if (!answer.body.is_object()) answer.body = json::object();
     } catch (const ApiError& e) {
         answer.status = e.status;
-        answer.body = e.flags.is_object() ? e.flags : json::object();
-        answer.body["error"] = e.what();
+        json body = e.flags.is_object() ? e.flags : json::object();
+        body["error"] = e.what();
+        answer.body = answerText(body);
     } catch (const std::exception& e) {
         requestlog::line("error in " + printable(route) + ": " + e.what());
         auto fault = storageFault(e);
         answer.status = fault ? fault->first : 500;
-        answer.body = {{"error", fault ? fault->second : std::string("Something went wrong on the server.")}};
+        answer.body =
+            answerText(json{{"error", fault ? fault->second : std::string("Something went wrong on the server.")}});
     }
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     requestlog::line(http.method + ' ' + printable(route) + " -> " + std::to_string(answer.status) + " (" +

@@ -15,6 +15,8 @@ struct Request;
 namespace kw {
 
 using json = nlohmann::json;
+// For answers whose object keys must go out in the order they were made (sections in walking order).
+using ordered_json = nlohmann::ordered_json;
 
 namespace db {
 class Database;
@@ -75,25 +77,30 @@ private:
 enum class Access { Public, Member, Admin };
 
 using Handler = std::function<json(Request&)>;
+using OrderedHandler = std::function<ordered_json(Request&)>;
 
 class Router {
 public:
     void add(std::string method, std::string pattern, Access access, Handler handler);
+    // For handlers whose answer keeps its keys in insertion order.
+    void addOrdered(std::string method, std::string pattern, Access access, OrderedHandler handler);
 
     struct Answer {
         int status;
-        json body;
+        std::string body;  // the JSON text sent
     };
     // Runs on the calling thread's own connection; requests do not wait for one another except
     // where SQLite makes writers queue.
     Answer dispatch(const httplib::Request& http, db::Database& db, const ServerConfig& config);
 
 private:
+    // Every handler ends in JSON text, so both kinds of answer share one table.
+    using TextHandler = std::function<std::string(Request&)>;
     struct Route {
         std::string method;
         std::vector<std::string> segments;
         Access access;
-        Handler handler;
+        TextHandler handler;
     };
     std::vector<Route> routes_;
 };

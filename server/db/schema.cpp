@@ -401,6 +401,21 @@ ALTER TABLE pantry_items ADD COLUMN updated_at TEXT;
 CREATE INDEX pantry_items_household ON pantry_items(household_id);
 )SQL";
 
+// This week's sale prices, the same for every household (the server fetches or is given them);
+// each household sees those that match what it cooks and buys. Days are "YYYY-MM-DD", inclusive.
+constexpr const char* kVersion7 = R"SQL(
+CREATE TABLE store_sales (
+  id         INTEGER PRIMARY KEY,
+  term       TEXT NOT NULL,
+  promo      REAL NOT NULL,
+  regular    REAL,
+  starts     TEXT NOT NULL,
+  ends       TEXT NOT NULL,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX store_sales_days ON store_sales(ends, starts);
+)SQL";
+
 }  // namespace
 
 void migrate(Database& db) {
@@ -449,6 +464,12 @@ CREATE TABLE pictures (
         Transaction tx(db);
         db.exec(kVersion6);
         db.exec("PRAGMA user_version = 6");
+        tx.commit();
+    }
+    if (version < 7) {
+        Transaction tx(db);
+        db.exec(kVersion7);
+        db.exec("PRAGMA user_version = 7");
         tx.commit();
     }
 }

@@ -17,6 +17,9 @@ void addPlanRoutes(Router& router);
 void addPlanAutoRoutes(Router& router);
 void addConductRoutes(Router& router);
 void addHouseholdRoutes(Router& router);
+void addGroceryRoutes(Router& router);
+void addPantryRoutes(Router& router);
+void addShoppingRoutes(Router& router);
 
 inline void addAllRoutes(Router& router) {
     addAuthRoutes(router);
@@ -33,5 +36,8 @@ inline void addAllRoutes(Router& router) {
     addPlanAutoRoutes(router);
     addConductRoutes(router);
     addHouseholdRoutes(router);
+    addGroceryRoutes(router);
+    addPantryRoutes(router);
+    addShoppingRoutes(router);
 }
 }  // namespace kw

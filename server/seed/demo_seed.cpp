@@ -62,6 +62,7 @@ bool seedDemo(db::Database& db, const DemoOptions& options, DemoAccounts& out) {
     seedDemoRecipes(db, demo, ada, milo, tess);
     seedOtherHouseRecipes(db, other, olga);
     seedDemoPlan(db, demo, ada, milo);
+    seedDemoGrocery(db, demo);
     tx.commit();
     return true;
 }

@@ -30,5 +30,7 @@ void seedDemoRecipes(db::Database& db, long long householdId, long long adaId, l
 void seedOtherHouseRecipes(db::Database& db, long long householdId, long long olgaId);
 // The demo household's plan for the current week; called by seedDemo after the recipes.
 void seedDemoPlan(db::Database& db, long long householdId, long long adaId, long long miloId);
+// The demo household's grocery list, pantry, prices, and the week's sales; called by seedDemo last.
+void seedDemoGrocery(db::Database& db, long long householdId);
 
 }  // namespace kw::seed

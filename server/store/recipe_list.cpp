@@ -7,6 +7,7 @@
 #include "core/json_util.h"
 #include "core/media.h"
 #include "db/database.h"
+#include "heuristics/grocery_lines.h"
 #include "heuristics/text_match.h"
 #include "store/pantry.h"
 
@@ -233,6 +234,67 @@ ListPage list(db::Database& db, const ListQuery& q, const std::string& mediaBase
     auto to = std::min(ids.size(), from + static_cast<size_t>(q.perPage));
     out.items = cards(db, std::vector<int64_t>(ids.begin() + from, ids.begin() + to), &cover, mediaBase);
     return out;
+}
+
+json useItUp(db::Database& db, int64_t householdId, const std::optional<std::string>& course, int64_t maxMissing,
+             int64_t limit, const std::string& mediaBase) {
+    std::vector<int64_t> ids;
+    std::map<int64_t, std::vector<std::string>> lines;
+    {
+        // A recipe without a guessed course counts as a main, as the planner counts it.
+        auto st = db.prepare(
+            "SELECT r.id, i.item FROM recipes r JOIN ingredients i ON i.recipe_id = r.id "
+            "WHERE r.household_id = ? AND (? IS NULL OR COALESCE(r.course, 'main') = ?) ORDER BY r.id, i.position");
+        st.bindAll({householdId, db::opt(course), db::opt(course)});
+        while (st.step()) {
+            auto id = st.i64(0);
+            if (ids.empty() || ids.back() != id) ids.push_back(id);
+            lines[id].push_back(st.text(1));
+        }
+    }
+    const auto pantry = pantry::load(db, householdId);
+    struct Ranked {
+        int64_t id;
+        std::vector<std::string> missing;
+        double coverage;
+    };
+    std::vector<Ranked> ranked;
+    std::map<std::string, std::optional<bool>> known;  // each item is matched against the pantry once
+    for (auto id : ids) {
+        Ranked r{id, {}, 0};
+        int counted = 0, covered = 0;
+        std::set<std::string> seen;
+        for (const auto& item : lines[id]) {
+            auto it = known.find(item);
+            if (it == known.end()) it = known.emplace(item, pantry::covers(pantry, item)).first;
+            if (!it->second) continue;
+            ++counted;
+            if (*it->second)
+                ++covered;
+            else if (seen.insert(heuristics::grocery::itemKey(item)).second)
+                r.missing.push_back(item);
+        }
+        if (counted == 0 || static_cast<int64_t>(r.missing.size()) > maxMissing) continue;
+        r.coverage = double(covered) / counted;
+        ranked.push_back(std::move(r));
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+        if (a.missing.size() != b.missing.size()) return a.missing.size() < b.missing.size();
+        return a.coverage > b.coverage;
+    });
+    if (ranked.size() > static_cast<size_t>(limit)) ranked.resize(static_cast<size_t>(limit));
+
+    std::vector<int64_t> order;
+    std::map<int64_t, double> coverage;
+    std::map<int64_t, const std::vector<std::string>*> missing;
+    for (const auto& r : ranked) {
+        order.push_back(r.id);
+        coverage[r.id] = r.coverage;
+        missing[r.id] = &r.missing;
+    }
+    auto items = cards(db, order, &coverage, mediaBase);
+    for (auto& card : items) card["missing"] = *missing.at(card["id"].get<int64_t>());
+    return items;
 }
 
 json cards(db::Database& db, const std::vector<int64_t>& ids, const std::map<int64_t, double>* coverage,

@@ -46,6 +46,12 @@ struct ListPage {
 // Pictures the server keeps get addresses under mediaBase (see core/media.h).
 ListPage list(db::Database& db, const ListQuery& q, const std::string& mediaBase);
 
+// Recipes the pantry nearly covers: at most maxMissing of their counted lines not at home (water
+// and the like are not counted), fewest missing first, then the best covered; at most limit of
+// them. Each is a library card with "pantry_coverage" and "missing" (the items not at home).
+json useItUp(db::Database& db, int64_t householdId, const std::optional<std::string>& course, int64_t maxMissing,
+             int64_t limit, const std::string& mediaBase);
+
 // Library cards for these recipes, in this order, in two queries.
 json cards(db::Database& db, const std::vector<int64_t>& ids, const std::map<int64_t, double>* coverage,
            const std::string& mediaBase);

@@ -1,5 +1,6 @@
 #include "store/settings.h"
 
+#include "core/crypto.h"
 #include "db/database.h"
 
 namespace kw::settings {
@@ -17,6 +18,29 @@ void set(db::Database& db, const std::string& key, const std::optional<std::stri
     }
     db.run("INSERT INTO settings (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
            {key, *value});
+}
+
+const std::vector<std::string>& secretKeys() {
+    static const std::vector<std::string> keys = {"instacart_api_key"};
+    return keys;
+}
+
+std::optional<std::string> secret(db::Database& db, const std::string& key, const std::string& sealKey) {
+    auto stored = get(db, key);
+    if (!stored) return std::nullopt;
+    if (!crypto::isSealed(*stored)) return stored;
+    auto plain = crypto::unseal(sealKey, *stored);
+    if (!plain || plain->empty()) return std::nullopt;
+    return plain;
+}
+
+void setSecret(db::Database& db, const std::string& key, const std::string& value, const std::string& sealKey) {
+    set(db, key, crypto::seal(sealKey, value));
+}
+
+void sealPlainSecrets(db::Database& db, const std::string& sealKey) {
+    for (const auto& key : secretKeys())
+        if (auto stored = get(db, key); stored && !crypto::isSealed(*stored)) setSecret(db, key, *stored, sealKey);
 }
 
 }  // namespace kw::settings

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kw::db {
 class Database;
@@ -10,4 +11,13 @@ class Database;
 namespace kw::settings {
 std::optional<std::string> get(db::Database& db, const std::string& key);
 void set(db::Database& db, const std::string& key, const std::optional<std::string>& value);
+
+// Keys the server sends to outside services: kept sealed with the server's key.
+const std::vector<std::string>& secretKeys();
+// A secret setting, unsealed; a value someone stored in the clear is read as it stands (and is
+// sealed at the next start). None when unset or when it cannot be unsealed with this key.
+std::optional<std::string> secret(db::Database& db, const std::string& key, const std::string& sealKey);
+void setSecret(db::Database& db, const std::string& key, const std::string& value, const std::string& sealKey);
+// Seals every secret setting still stored in the clear.
+void sealPlainSecrets(db::Database& db, const std::string& sealKey);
 }  // namespace kw::settings

@@ -7,7 +7,6 @@
 #include <set>
 
 #include "core/clock.h"
-#include "db/database.h"
 #include "heuristics/day_key.h"
 #include "server_process.h"
 
@@ -812,18 +811,11 @@ TEST_F(AutoPlan, ThePantryLiftsWhatItCovers) {
     // Unmade and unrated, the tacos come after the stew only by their id.
     auto before = order(true);
     EXPECT_GT(position(before, "Fish Tacos"), position(before, "Beef Stew"));
-    {
-        // No route fills the pantry yet: its rows go straight into the database.
-        kw::db::Database db(server->dbPath());
-        auto household = db.scalarInt("SELECT household_id FROM users WHERE email = 'olga@kettlewise.test'");
-        for (const char* item : {"white fish", "tortillas", "limes"})
-            db.run("INSERT INTO pantry_items (household_id, name, created_at) VALUES (?, ?, '2026-01-01')",
-                   {*household, std::string(item)});
-    }
+    ASSERT_EQ(olga->post("pantry", {{"text", "white fish, tortillas, limes"}}).status, 200);
     auto after = order(true);
     EXPECT_LT(position(after, "Fish Tacos"), position(after, "Beef Stew"));
     EXPECT_EQ(order(false), before);  // only when asked for
-    kw::db::Database(server->dbPath()).run("DELETE FROM pantry_items");
+    ASSERT_EQ(olga->post("pantry/clear").status, 200);
 }
 
 TEST_F(AutoPlan, BadRequestsAreRefused) {

@@ -41,6 +41,8 @@ protected:
     static void SetUpTestSuite() {
         server = new ServerProcess();
         ada = new Api(Api::login(server->port(), "ada@kettlewise.test"));
+        // The demo household starts with a stocked pantry; these checks read the library without one.
+        EXPECT_EQ(ada->post("pantry/clear").status, 200);
     }
     static void TearDownTestSuite() {
         delete ada;
@@ -789,11 +791,11 @@ TEST(HouseholdBoundaries, OtherHouseholdsRecordsAreNotFound) {
     for (const auto& t : tags.body["tags"]) EXPECT_NE(t["name"], "baking");
 }
 
-// Pantry rows come from the pantry routes, which this server does not have yet; the fixture
-// writes them straight into the database.
+// The demo pantry is emptied first, so that only bread and butter are at home.
 TEST(PantryCoverage, RanksFiltersAndReportsOnlyForPantryQueries) {
     ServerProcess server;
     auto ada = Api::login(server.port(), "ada@kettlewise.test");
+    ASSERT_EQ(ada.post("pantry/clear").status, 200);
     auto save = [&](const std::string& title, const json& lines) {
         auto r = ada.post("recipes", {{"recipe", {{"title", title}, {"ingredients", lines}}}, {"tags", json::array()}});
         ASSERT_EQ(r.status, 200) << r.body.dump();
@@ -802,14 +804,7 @@ TEST(PantryCoverage, RanksFiltersAndReportsOnlyForPantryQueries) {
     save("Probe Toast", json::array({"2 slices sourdough bread", "1 tbsp butter", "2 eggs", "1 cup water"}));
     save("Probe Omelette", json::array({"3 eggs", "1 tbsp butter"}));
     save("Probe Salad", json::array({"1 head lettuce", "1 cucumber"}));
-    {
-        kw::db::Database db(server.dbPath());
-        auto household = db.scalarInt("SELECT household_id FROM users WHERE email = ?", {"ada@kettlewise.test"});
-        ASSERT_TRUE(household);
-        for (const char* name : {"bread", "butter"})
-            db.run("INSERT INTO pantry_items (household_id, name, created_at) VALUES (?, ?, '2024-01-01')",
-                   {*household, std::string(name)});
-    }
+    ASSERT_EQ(ada.post("pantry", {{"text", "bread, butter"}}).status, 200);
 
     auto list = [&](std::map<std::string, std::string> query) {
         query["q"] = "probe";
