@@ -17,6 +17,7 @@ void addPlanRoutes(Router& router);
 void addPlanAutoRoutes(Router& router);
 void addConductRoutes(Router& router);
 void addHouseholdRoutes(Router& router);
+void addPantryPhotoRoutes(Router& router);
 
 inline void addAllRoutes(Router& router) {
     addAuthRoutes(router);
@@ -33,5 +34,6 @@ inline void addAllRoutes(Router& router) {
     addPlanAutoRoutes(router);
     addConductRoutes(router);
     addHouseholdRoutes(router);
+    addPantryPhotoRoutes(router);
 }
 }  // namespace kw
