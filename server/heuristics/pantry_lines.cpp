@@ -21,6 +21,8 @@ constexpr double kSureFrom = 75;
 constexpr double kWeakWord = 55;
 // Longer lines are sentences on the pack (serving ideas, claims), not what it is.
 constexpr size_t kMaxNameWords = 6;
+// How far, in line heights, a size printed apart may stand from its name.
+constexpr int kSizeReach = 12;
 
 const std::set<std::string>& noiseWords() {
     static const std::set<std::string> words = {
@@ -76,6 +78,19 @@ const std::set<std::string>& describingStarts() {
     static const std::set<std::string> words = {"in", "with", "and", "&", "of", "for", "from", "made", "serve",
                                                 "served", "ideal", "perfect", "rich", "source", "high", "low",
                                                 "no", "suitable", "since", "est", "our", "your", "enjoy", "try"};
+    return words;
+}
+
+// Words that say what kind of a thing it is; a line of nothing else ("Fresh Pasteurised",
+// "Smooth") describes the name above it and is no thing of its own.
+const std::set<std::string>& kindWords() {
+    static const std::set<std::string> words = {
+        "fresh", "pasteurised", "pasteurized", "homogenised", "homogenized", "smooth", "crunchy", "chunky",
+        "creamy", "mild", "medium", "hot", "spicy", "sweet", "salted", "unsalted", "sweetened", "unsweetened",
+        "light", "lite", "reduced", "lean", "extra", "whole", "semi", "skimmed", "skim", "fine", "coarse",
+        "ground", "dried", "tinned", "canned", "frozen", "chilled", "ready", "cooked", "raw", "plain",
+        "wholegrain", "wholemeal", "free", "range", "large", "small", "jumbo", "mini", "thick", "thin", "cut",
+        "sliced", "diced", "chopped", "grated", "shredded", "peeled", "pitted", "rolled", "instant", "quick"};
     return words;
 }
 
@@ -415,7 +430,9 @@ Parsed parseLine(const std::vector<Token>& tokens, const Box& box, size_t order)
     const bool realWord = std::any_of(name.begin(), name.end(), [](const std::string& w) {
         return w.size() >= 3 && std::any_of(w.begin(), w.end(), [](char c) { return isVowel(c); });
     });
-    if (realWord && name.size() <= kMaxNameWords && !describingStarts().count(name.front())) {
+    const bool onlyKind =
+        std::all_of(name.begin(), name.end(), [](const std::string& w) { return kindWords().count(w) > 0; });
+    if (realWord && name.size() <= kMaxNameWords && !describingStarts().count(name.front()) && !onlyKind) {
         p.kind = Parsed::Name;
         p.name = name;
         for (const auto& w : name) p.weakest = std::min(p.weakest, confidenceOf(w));
@@ -486,13 +503,14 @@ bool stacked(const Parsed& upper, const Parsed& lower) {
     const int hu = upper.box.height(), hl = lower.box.height();
     if (std::min(hu, hl) * 10 < std::max(hu, hl) * 7) return false;
     const int gap = verticalGap(upper.box, lower.box);
-    if (gap < -std::max(hu, hl) / 4 || gap * 2 > std::max(hu, hl)) return false;
+    if (gap < -std::max(hu, hl) / 4 || gap * 4 > std::max(hu, hl) * 3) return false;
     const int narrower = std::min(upper.box.right - upper.box.left, lower.box.right - lower.box.left);
     return horizontalOverlap(upper.box, lower.box) * 2 >= narrower;
 }
 
-// The name line a line holding only a size belongs to: the nearest one above or below it on the
-// same label, or, where positions are unknown, the line before it (else after).
+// The name line a line holding only a size belongs to: the nearest one above it in the same
+// column (a pack's weight is often printed at its foot, well below the name), else the nearest
+// one below; where positions are unknown, the line before it, else the one after.
 Parsed* ownerOf(const Parsed& sizeLine, std::vector<Parsed>& lines) {
     Parsed* best = nullptr;
     long bestScore = 0;
@@ -503,9 +521,10 @@ Parsed* ownerOf(const Parsed& sizeLine, std::vector<Parsed>& lines) {
         long score;
         if (sizeLine.box.known() && n.box.known()) {
             if (horizontalOverlap(n.box, sizeLine.box) <= 0) continue;
-            const int gap = std::max(verticalGap(n.box, sizeLine.box), verticalGap(sizeLine.box, n.box));
-            if (gap > 2 * std::max(n.box.height(), sizeLine.box.height())) continue;
-            score = std::max(gap, 0);
+            const bool above = n.box.top < sizeLine.box.top;
+            const int gap = std::max(above ? verticalGap(n.box, sizeLine.box) : verticalGap(sizeLine.box, n.box), 0);
+            if (gap > kSizeReach * std::max(n.box.height(), sizeLine.box.height())) continue;
+            score = above ? gap : 2L * gap + 1;
         } else {
             long d = long(sizeLine.order) - long(n.order);
             score = d > 0 ? 2 * d : -2 * d + 1;  // the line before wins a tie with the line after

@@ -22,7 +22,7 @@ namespace {
 
 // Tesseract reads best with letters 20 to 40 pixels tall; a photo's long side is brought
 // within these bounds, which also caps the work one reading can cost.
-constexpr int kMaxSide = 3500;
+constexpr int kMaxSide = 3000;
 constexpr int kMinSide = 1200;
 constexpr double kMaxUpscale = 4.0;
 
@@ -194,10 +194,15 @@ PixPtr prepare(std::string_view bytes, const char* kind, Layout layout) {
         if (!pix) throw std::runtime_error("the picture could not be scaled");
     }
     // A camera's specks split letters into pieces that Tesseract reads as stray marks; a small
-    // median removes them. Page text (receipts, screenshots) can have one-pixel strokes it
+    // median removes them. Shade across a shelf and labels of every colour defeat one threshold
+    // for the whole picture; stretching each tile's own range to black and white brings light
+    // text on dark labels and dark text in shadow alike to where one threshold reads them.
+    // Page text (receipts, screenshots) is evenly lit and can have one-pixel strokes a median
     // would erase, so it is left as it is.
     if (layout == Layout::Scattered) {
         pix.reset(pixMedianFilter(pix.get(), 3, 3));
+        const int tile = std::clamp(std::max(pixGetWidth(pix.get()), pixGetHeight(pix.get())) / 20, 30, 200);
+        if (pix) pix.reset(pixContrastNorm(nullptr, pix.get(), tile, tile, 50, 2, 2));
         if (!pix) throw std::runtime_error("the picture could not be filtered");
     }
     return pix;

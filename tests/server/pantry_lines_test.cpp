@@ -84,7 +84,7 @@ TEST(PantryLines, PackTextThatNamesNothingIsLeftOut) {
         "| ~ _ .", "ee ae", "Ingredients: water, salt", "Best before: see lid", "Keep refrigerated",
         "$3.99", "£1.50 per kg", "2 for $5", "www.example.com", "Made in Italy",
         "in tomato sauce", "with sea salt", "Serve with rice and vegetables for a tasty family meal",
-        "400 g", "NET WT 16 OZ (454g)", "e 500g", "x", "12"};
+        "400 g", "NET WT 16 OZ (454g)", "e 500g", "x", "12", "Fresh Pasteurised", "Crunchy", "Free Range"};
     for (const char* text : noise) EXPECT_EQ(describe(pantryThings({line(text)})), "") << text;
 }
 
@@ -150,6 +150,11 @@ TEST(PantryLines, LinesOfOneLabelGoTogether) {
     EXPECT_EQ(describe(pantryThings({line("Chickpeas", 95, 100, 50, 50), line("Lentils", 95, 100, 700, 50),
                                      line("1kg", 95, 170, 720, 30), line("400g", 95, 170, 60, 30)})),
               "chickpeas [400 g]; lentils [1 kg]");
+    // A pack's weight printed at its foot, far under the name, and a slogan beside it.
+    EXPECT_EQ(describe(pantryThings({line("Baked Beans", 95, 200, 100, 50), line("Whole Milk", 95, 110, 610, 55),
+                                     line("Fresh Pasteurised", 95, 200, 610, 34), line("415g", 95, 560, 90, 30),
+                                     line("2 L", 95, 565, 600, 32)})),
+              "baked beans [415 g]; whole milk [2 L]");
     // Names far apart are different things, even one above the other.
     EXPECT_EQ(describe(pantryThings({line("Rice", 95, 100, 50, 50), line("Pasta", 95, 400, 50, 50)})),
               "rice; pasta");

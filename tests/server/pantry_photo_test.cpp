@@ -11,6 +11,7 @@
 #include <leptonica/allheaders.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <thread>
 
@@ -23,9 +24,19 @@ struct Label {
     const char* text;
     int pixels;  // letter size
     int x, y;    // where its baseline starts
+    QColor ink = Qt::black;
 };
 
-QImage drawPhoto(const std::vector<Label>& labels, QSize size = {1200, 900}, double degrees = 2.0) {
+// A pack's coloured face under its labels.
+struct Patch {
+    QRect rect;
+    QColor colour;
+};
+
+// The picture as a camera would take it: labels on their packs, a little turned, with grain;
+// with `shade`, the light falls off towards the left, to about half.
+QImage drawPhoto(const std::vector<Label>& labels, QSize size = {1200, 900}, double degrees = 2.0,
+                 const std::vector<Patch>& patches = {}, bool shade = false) {
     QImage img(size, QImage::Format_RGB32);
     img.fill(Qt::white);
     {
@@ -35,12 +46,13 @@ QImage drawPhoto(const std::vector<Label>& labels, QSize size = {1200, 900}, dou
         p.translate(size.width() / 2.0, size.height() / 2.0);
         p.rotate(degrees);
         p.translate(-size.width() / 2.0, -size.height() / 2.0);
-        p.setPen(Qt::black);
+        for (const auto& patch : patches) p.fillRect(patch.rect, patch.colour);
         for (const auto& l : labels) {
             QFont font("DejaVu Sans");
             font.setPixelSize(l.pixels);
             font.setBold(true);
             p.setFont(font);
+            p.setPen(l.ink);
             p.drawText(l.x, l.y, QString::fromUtf8(l.text));
         }
     }
@@ -49,8 +61,9 @@ QImage drawPhoto(const std::vector<Label>& labels, QSize size = {1200, 900}, dou
     for (int y = 0; y < img.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
         for (int x = 0; x < img.width(); ++x) {
-            int g = std::clamp(qGray(row[x]) + int(rng.bounded(31)) - 15, 0, 255);
-            row[x] = qRgb(g, g, g);
+            const double light = shade ? 0.5 + 0.5 * x / img.width() : 1.0;
+            auto channel = [&](int c) { return std::clamp(int(c * light) + int(rng.bounded(31)) - 15, 0, 255); };
+            row[x] = qRgb(channel(qRed(row[x])), channel(qGreen(row[x])), channel(qBlue(row[x])));
         }
     }
     for (int i = 0; i < img.width() * img.height() / 400; ++i) {
@@ -176,6 +189,40 @@ std::string withOrientation(const std::string& jpeg, uint16_t orientation) {
     return jpeg.substr(0, 2) + app1 + jpeg.substr(2);
 }
 
+// Packs of every colour, white lettering on some, and light falling off across the shelf.
+TEST_F(PantryPhoto, LabelsInColourAndInShadeAreRead) {
+    const QColor white(Qt::white);
+    const auto photo = encode(drawPhoto({{"Basmati Rice", 32, 50, 150},
+                                         {"Tomato", 32, 400, 110, white},
+                                         {"Passata", 32, 400, 150, white},
+                                         {"500g", 20, 400, 330, white},
+                                         {"PEANUT", 30, 760, 110},
+                                         {"BUTTER", 30, 760, 146},
+                                         {"NET WT 16 OZ (454g)", 18, 760, 330},
+                                         {"Free Range Eggs", 30, 50, 450},
+                                         {"6 pack", 26, 50, 495},
+                                         {"Best before 12 MAR", 18, 50, 545},
+                                         {"Chopped Tomatoes", 28, 560, 450},
+                                         {"4 x 400g", 26, 560, 495},
+                                         {"\u00a32.50", 20, 560, 545, QColor("#c00000")}},
+                                        {1100, 650}, -2.0,
+                                        {{QRect(30, 60, 300, 300), QColor("#fff3b0")},
+                                         {QRect(380, 60, 330, 300), QColor("#e63946")},
+                                         {QRect(30, 400, 480, 200), QColor("#f1faee")}},
+                                        true),
+                              "png");
+    auto r = post(*ada, photo);
+    ASSERT_EQ(r.status, 200) << r.body.dump();
+    auto items = byName(r);
+    EXPECT_EQ(items.size(), 5u) << r.body.dump();
+    EXPECT_TRUE(items.count("basmati rice")) << r.body.dump();
+    EXPECT_EQ(items["tomato passata"]["size"], "500 g") << r.body.dump();
+    EXPECT_EQ(items["peanut butter"]["size"], "16 oz") << r.body.dump();
+    EXPECT_EQ(items["free range eggs"]["qty"], 6) << r.body.dump();
+    EXPECT_EQ(items["chopped tomatoes"]["qty"], 4) << r.body.dump();
+    EXPECT_EQ(items["chopped tomatoes"]["size"], "400 g") << r.body.dump();
+}
+
 TEST_F(PantryPhoto, EveryKindOfPictureIsRead) {
     const auto img = drawPhoto({{"Basmati Rice", 60, 40, 120}}, {700, 200}, -1.5);
     std::vector<std::pair<std::string, std::string>> pictures = {{"png", encode(img, "png")},
@@ -298,6 +345,19 @@ TEST(PantryPhotoLimits, AReadingThatTakesTooLongIsCancelled) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_EQ(later.status, 504) << later.body.dump();
+}
+
+// Without Tesseract's English data the server says reading is not set up, with the flag the
+// program turns into its hint about the server's settings.
+TEST(PantryPhotoLimits, WithoutTextDataReadingIsNotConfigured) {
+    ServerProcess probe;  // only for a fresh folder that surely holds no text data
+    const std::string empty = probe.dir() + "/no-tessdata";
+    std::filesystem::create_directory(empty);
+    ServerProcess server({"--demo", "--tessdata", empty});
+    auto ada = Api::login(server.port(), "ada@kettlewise.test");
+    auto r = upload(server.port(), ada.token(), encode(drawPhoto({{"Oats", 40, 20, 60}}, {200, 100}), "png"));
+    EXPECT_EQ(r.status, 503) << r.body.dump();
+    EXPECT_EQ(r.body.value("not_configured", false), true) << r.body.dump();
 }
 
 }  // namespace
