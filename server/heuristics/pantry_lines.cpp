@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cstdio>
 #include <regex>
 #include <set>
@@ -16,7 +15,7 @@ namespace {
 
 // Mean confidence under which a line is taken for specks, and from which a thing is sure. Clean
 // label text reads at 85 to 96; a word under kWeakWord makes its whole thing unsure.
-constexpr double kDropBelow = 40;
+constexpr double kDropBelow = 50;
 constexpr double kSureFrom = 75;
 constexpr double kWeakWord = 55;
 // Longer lines are sentences on the pack (serving ideas, claims), not what it is.
@@ -260,7 +259,7 @@ struct Parsed {
     std::optional<int> count;
     std::string raw;                 // the line as read, without the specks around it
     double confidence = 0;           // mean over its words, weighted by length
-    double weakest = 100;            // the least sure word of its name
+    double weakest = 100;            // the least sure word of its name and size
     Box box;
     size_t order = 0;
     bool used = false;
@@ -436,15 +435,16 @@ Parsed parseLine(const std::vector<Token>& tokens, const Box& box, size_t order)
         p.kind = Parsed::Name;
         p.name = name;
         for (const auto& w : name) p.weakest = std::min(p.weakest, confidenceOf(w));
-        // A doubtful size makes the thing doubtful too: "1lkg" may be anything, and "Ikg" is
-        // only probably "1kg".
-        if (guessedDigits) p.weakest = 0;
-        if (p.size || p.count)
-            for (const auto& t : kept)
-                if (std::any_of(t.text.begin(), t.text.end(), [](unsigned char c) { return std::isdigit(c); }))
-                    p.weakest = std::min(p.weakest, t.confidence);
     } else if ((p.size || p.count) && name.size() <= 2) {
         p.kind = Parsed::SizeOnly;
+    }
+    // A doubtful size makes the thing doubtful too: "1lkg" may be anything, and "Ikg" is only
+    // probably "1kg".
+    if (p.size || p.count) {
+        if (guessedDigits) p.weakest = 0;
+        for (const auto& t : kept)
+            if (std::any_of(t.text.begin(), t.text.end(), [](unsigned char c) { return std::isdigit(c); }))
+                p.weakest = std::min(p.weakest, t.confidence);
     }
     // The line is as sure as the words it was read for: specks beside a clear name (dropped
     // above) do not make the name doubtful.
@@ -515,7 +515,7 @@ Parsed* ownerOf(const Parsed& sizeLine, std::vector<Parsed>& lines) {
     Parsed* best = nullptr;
     long bestScore = 0;
     for (auto& n : lines) {
-        if (n.kind != Parsed::Name || n.used) continue;
+        if (n.kind != Parsed::Name || n.used || n.confidence < kDropBelow) continue;
         const bool wantsSize = sizeLine.size && !n.size, wantsCount = sizeLine.count && !n.count;
         if (!wantsSize && !wantsCount) continue;
         long score;
@@ -524,7 +524,7 @@ Parsed* ownerOf(const Parsed& sizeLine, std::vector<Parsed>& lines) {
             const bool above = n.box.top < sizeLine.box.top;
             const int gap = std::max(above ? verticalGap(n.box, sizeLine.box) : verticalGap(sizeLine.box, n.box), 0);
             if (gap > kSizeReach * std::max(n.box.height(), sizeLine.box.height())) continue;
-            score = above ? gap : 2L * gap + 1;
+            score = above ? gap : 4L * gap + 1;
         } else {
             long d = long(sizeLine.order) - long(n.order);
             score = d > 0 ? 2 * d : -2 * d + 1;  // the line before wins a tie with the line after
@@ -575,6 +575,8 @@ std::vector<PantryThing> pantryThings(const std::vector<ReadLine>& input) {
         if (auto* owner = ownerOf(s, lines)) {
             if (s.size && !owner->size) owner->size = s.size;
             if (s.count && !owner->count) owner->count = s.count;
+            owner->weakest = std::min(owner->weakest, s.weakest);
+            owner->raw += " " + s.raw;
         }
     }
 
@@ -582,6 +584,8 @@ std::vector<PantryThing> pantryThings(const std::vector<ReadLine>& input) {
     std::vector<std::string> keys, raws;
     for (const auto& p : lines) {
         if (p.kind != Parsed::Name || p.used || p.confidence < kDropBelow) continue;
+        // Specks are often read as a short word ("bee", "ite"); a short name alone must be clear.
+        if (p.name.size() == 1 && p.name[0].size() <= 4 && p.confidence < kSureFrom) continue;
         PantryThing t;
         t.name = joined(p.name);
         t.qty = p.count.value_or(1);
@@ -593,7 +597,6 @@ std::vector<PantryThing> pantryThings(const std::vector<ReadLine>& input) {
             auto& first = things[size_t(same - keys.begin())];
             first.qty += t.qty;
             if (!first.size) first.size = t.size;
-            if (first.unsure && !t.unsure) raws[size_t(same - keys.begin())] = p.raw;
             first.unsure = first.unsure && t.unsure;
             continue;
         }

@@ -20,11 +20,17 @@ namespace kw::ocr {
 
 namespace {
 
-// Tesseract reads best with letters 20 to 40 pixels tall; a photo's long side is brought
-// within these bounds, which also caps the work one reading can cost.
+// Tesseract reads best with letters 20 to 40 pixels tall. Small letters are brought up to about
+// kGoodLetter; a picture's long side is kept under kMaxSide, which also caps the work one
+// reading can cost.
 constexpr int kMaxSide = 3000;
-constexpr int kMinSide = 1200;
+constexpr int kSmallLetter = 16;
+// Mean grain (grey levels) above which a picture is taken for a camera's photo.
+constexpr float kGrainy = 2.5f;
+constexpr int kGoodLetter = 28;
 constexpr double kMaxUpscale = 4.0;
+// A picture too small to tell its letters' size by is brought up to this long side.
+constexpr int kSmallPicture = 600;
 
 struct Config {
     std::mutex mutex;
@@ -176,8 +182,49 @@ PixPtr upright(PixPtr pix, int orientation) {
     return pix;
 }
 
-// Grey, upright, on white where it was transparent, and scaled to a size Tesseract reads well.
-PixPtr prepare(std::string_view bytes, const char* kind, Layout layout) {
+// The usual height of a letter, from the marks of a black-and-white copy; 0 when the picture
+// shows too few marks to tell.
+int letterHeight(Pix* grey) {
+    Pix* threshold = nullptr;
+    Pix* binary = nullptr;
+    // Thresholds per tile, so that shade does not turn a whole side black.
+    if (pixOtsuAdaptiveThreshold(grey, 200, 200, 0, 0, 0.1f, &threshold, &binary) != 0 || !binary) return 0;
+    pixDestroy(&threshold);
+    PixPtr owned(binary);
+    BOXA* boxes = pixConnCompBB(binary, 8);
+    if (!boxes) return 0;
+    std::vector<int> heights;
+    for (l_int32 i = 0, n = boxaGetCount(boxes); i < n; ++i) {
+        l_int32 x, y, w, h;
+        // Letters only: not specks, not rules or the edges of a pack.
+        if (boxaGetBoxGeometry(boxes, i, &x, &y, &w, &h) == 0 && h >= 5 && h <= 400 && w <= 3 * h)
+            heights.push_back(h);
+    }
+    boxaDestroy(&boxes);
+    if (heights.size() < 3) return 0;
+    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+    return heights[heights.size() / 2];
+}
+
+PixPtr scaled(PixPtr pix, double factor) {
+    if (std::abs(factor - 1) <= 0.05) return pix;
+    pix.reset(pixScale(pix.get(), static_cast<float>(factor), static_cast<float>(factor)));
+    if (!pix) throw std::runtime_error("the picture could not be scaled");
+    return pix;
+}
+
+// How far a picture's pixels stray from their neighbours' median, on average: near 0 for a
+// screenshot, several grey levels for a camera's photo.
+float grain(Pix* grey, Pix* smooth) {
+    PixPtr difference(pixAbsDifference(grey, smooth));
+    float mean = 0;
+    if (!difference || pixGetAverageMasked(difference.get(), nullptr, 0, 0, 2, L_MEAN_ABSVAL, &mean) != 0) return 0;
+    return mean;
+}
+
+// Grey, upright, on white where it was transparent, without grain, with its letters at a size
+// Tesseract reads well and its contrast evened out.
+PixPtr prepare(std::string_view bytes, const char* kind) {
     PixPtr pix(pixReadMem(reinterpret_cast<const l_uint8*>(bytes.data()), bytes.size()));
     if (!pix) notAPicture();
     if (std::string_view(kind) == "jpeg") pix = upright(std::move(pix), jpegOrientation(bytes));
@@ -185,26 +232,29 @@ PixPtr prepare(std::string_view bytes, const char* kind, Layout layout) {
         pix.reset(pixAlphaBlendUniform(pix.get(), 0xffffff00));
     if (pix) pix.reset(pixConvertTo8(pix.get(), 0));
     if (!pix) throw std::runtime_error("the picture could not be turned grey");
+    // A huge photo comes down first: averaging pixels also softens its grain.
     const int longSide = std::max(pixGetWidth(pix.get()), pixGetHeight(pix.get()));
-    double factor = 1;
-    if (longSide > kMaxSide) factor = double(kMaxSide) / longSide;
-    else if (longSide < kMinSide) factor = std::min(kMaxUpscale, double(kMinSide) / longSide);
-    if (std::abs(factor - 1) > 0.05) {
-        pix.reset(pixScale(pix.get(), static_cast<float>(factor), static_cast<float>(factor)));
-        if (!pix) throw std::runtime_error("the picture could not be scaled");
+    if (longSide > kMaxSide) pix = scaled(std::move(pix), double(kMaxSide) / longSide);
+    // A camera's grain splits letters into pieces that Tesseract reads as stray marks, and would
+    // be taken for small letters below; a small median removes it. A clean picture (a
+    // screenshot, a scan) keeps its pixels: its letters may have strokes one pixel wide.
+    PixPtr smooth(pixMedianFilter(pix.get(), 3, 3));
+    if (!smooth) throw std::runtime_error("the picture could not be filtered");
+    if (grain(pix.get(), smooth.get()) > kGrainy) pix = std::move(smooth);
+    if (longSide <= kMaxSide) {
+        const int letter = letterHeight(pix.get());
+        const int side = std::max(pixGetWidth(pix.get()), pixGetHeight(pix.get()));
+        if (letter > 0 && letter < kSmallLetter)
+            pix = scaled(std::move(pix), std::min({kMaxUpscale, double(kGoodLetter) / letter, double(kMaxSide) / side}));
+        else if (letter == 0 && side < kSmallPicture)
+            pix = scaled(std::move(pix), std::min(kMaxUpscale, double(kSmallPicture * 2) / side));
     }
-    // A camera's specks split letters into pieces that Tesseract reads as stray marks; a small
-    // median removes them. Shade across a shelf and labels of every colour defeat one threshold
-    // for the whole picture; stretching each tile's own range to black and white brings light
-    // text on dark labels and dark text in shadow alike to where one threshold reads them.
-    // Page text (receipts, screenshots) is evenly lit and can have one-pixel strokes a median
-    // would erase, so it is left as it is.
-    if (layout == Layout::Scattered) {
-        pix.reset(pixMedianFilter(pix.get(), 3, 3));
-        const int tile = std::clamp(std::max(pixGetWidth(pix.get()), pixGetHeight(pix.get())) / 20, 30, 200);
-        if (pix) pix.reset(pixContrastNorm(nullptr, pix.get(), tile, tile, 50, 2, 2));
-        if (!pix) throw std::runtime_error("the picture could not be filtered");
-    }
+    // Shade across a shelf and labels of every colour defeat one threshold for the whole
+    // picture; stretching each tile's own range to black and white brings light text on dark
+    // labels and dark text in shadow alike to where one threshold reads them.
+    const int tile = std::clamp(std::max(pixGetWidth(pix.get()), pixGetHeight(pix.get())) / 20, 30, 200);
+    if (pix) pix.reset(pixContrastNorm(nullptr, pix.get(), tile, tile, 50, 2, 2));
+    if (!pix) throw std::runtime_error("the picture could not be filtered");
     return pix;
 }
 
@@ -266,7 +316,7 @@ std::vector<Line> linesOf(tesseract::TessBaseAPI& api) {
 }
 
 std::vector<Line> run(Job& job) {
-    auto pix = prepare(job.bytes, job.kind, job.layout);
+    auto pix = prepare(job.bytes, job.kind);
     job.bytes = std::string();  // the decoded picture is all that is needed from here on
     if (job.cancelled) return {};
     auto engine = engines().take(job.tessdata);

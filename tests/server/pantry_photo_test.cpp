@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "db/database.h"
+#include "ocr/ocr.h"
 #include "server_process.h"
 
 namespace {
@@ -345,6 +346,60 @@ TEST(PantryPhotoLimits, AReadingThatTakesTooLongIsCancelled) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_EQ(later.status, 504) << later.body.dump();
+}
+
+// The reading on its own, as receipts will use it: a page's lines in order, each with its words
+// and how sure the reading is of them.
+TEST(Ocr, APageIsReadLineByLineInOrder) {
+    const auto page = encode(drawPhoto({{"FRESH MARKET", 30, 60, 60},
+                                        {"Whole Milk 2L        1.89", 24, 60, 120},
+                                        {"Sourdough Loaf       3.20", 24, 60, 160},
+                                        {"Cheddar 400g         4.75", 24, 60, 200},
+                                        {"TOTAL               9.84", 24, 60, 260}},
+                                       {700, 320}, 0.5),
+                             "png");
+    kw::ocr::Limits limits;
+    limits.layout = kw::ocr::Layout::Page;
+    const auto lines = kw::ocr::readText(page, limits);
+    // A speck in a wide gap may come back as a word of its own, with little confidence.
+    std::vector<std::string> texts;
+    for (const auto& l : lines) {
+        std::string sure;
+        for (const auto& w : l.words)
+            if (w.confidence >= 60) sure += (sure.empty() ? "" : " ") + w.text;
+        texts.push_back(sure);
+    }
+    ASSERT_EQ(texts, (std::vector<std::string>{"FRESH MARKET", "Whole Milk 2L 1.89", "Sourdough Loaf 3.20",
+                                               "Cheddar 400g 4.75", "TOTAL 9.84"}));
+    for (const auto& l : lines) {
+        EXPECT_GT(l.confidence, 70) << l.text;
+        EXPECT_LE(l.confidence, 100) << l.text;
+        EXPECT_GT(l.bottom, l.top) << l.text;
+        ASSERT_FALSE(l.words.empty());
+        EXPECT_EQ(l.words.front().text, l.text.substr(0, l.words.front().text.size()));
+    }
+    EXPECT_LT(lines[0].bottom, lines[1].top) << "lines come top to bottom";
+}
+
+// A screenshot: clean pixels, small letters with strokes a pixel wide.
+TEST(Ocr, AScreenshotsSmallLettersAreRead) {
+    QImage shot(420, 110, QImage::Format_RGB32);
+    shot.fill(Qt::white);
+    {
+        QPainter p(&shot);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        QFont font("DejaVu Sans");
+        font.setPixelSize(12);
+        p.setFont(font);
+        p.drawText(10, 30, "Peanut Butter 340g");
+        p.drawText(10, 60, "Chopped Tomatoes 400g");
+        p.drawText(10, 90, "Whole Milk 1L");
+    }
+    kw::ocr::Limits limits;
+    limits.layout = kw::ocr::Layout::Page;
+    std::vector<std::string> texts;
+    for (const auto& l : kw::ocr::readText(encode(shot, "png"), limits)) texts.push_back(l.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Peanut Butter 340g", "Chopped Tomatoes 400g", "Whole Milk 1L"}));
 }
 
 // Without Tesseract's English data the server says reading is not set up, with the flag the
