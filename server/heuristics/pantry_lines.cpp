@@ -38,7 +38,8 @@ const std::vector<std::string>& noisePhrases() {
     static const std::vector<std::string> phrases = {
         "best before", "use by", "keep chilled", "once opened", "store in", "product of", "made in",
         "packed in", "packed by", "distributed by", "manufactured by", "produced by", "may contain",
-        "contains", "suitable for", "of which", "serving suggestion"};
+        "contains", "suitable for", "of which", "serving suggestion", "rich in", "high in", "low in",
+        "source of", "full of", "packed with"};
     return phrases;
 }
 
@@ -61,7 +62,7 @@ const std::set<std::string>& marketingWords() {
 const std::vector<std::string>& marketingPhrases() {
     static const std::vector<std::string> phrases = {
         "gluten free", "gluten-free", "dairy free", "dairy-free", "wheat free", "nut free", "non gmo",
-        "non-gmo", "no added sugar", "no artificial", "high in protein", "high protein", "free from"};
+        "non-gmo", "no added sugar", "no artificial", "high protein", "free from"};
     return phrases;
 }
 
@@ -75,8 +76,8 @@ const std::set<std::string>& netWords() {
 // First words of lines that describe rather than name: "in tomato sauce", "with sea salt".
 const std::set<std::string>& describingStarts() {
     static const std::set<std::string> words = {"in", "with", "and", "&", "of", "for", "from", "made", "serve",
-                                                "served", "ideal", "perfect", "rich", "source", "high", "low",
-                                                "no", "suitable", "since", "est", "our", "your", "enjoy", "try"};
+                                                "served", "ideal", "perfect", "no", "suitable", "since",
+                                                "est", "our", "your", "enjoy", "try"};
     return words;
 }
 

@@ -68,6 +68,8 @@ TEST(PantryLines, LabelsBecomeThings) {
          "chickpeas; penne pasta [500 g]"},
         {"specks around the words", {line("_ CHICKPEAS ~"), line("| Peanut Butter |")}, "chickpeas; peanut butter"},
         {"typographic quotes kept plain", {line("Hellmann\u2019s Mayonnaise")}, "hellmann's mayonnaise"},
+        {"a claim is not a kind", {line("Low Fat Natural Yogurt"), line("High Protein Granola")},
+         "low fat yogurt; granola"},
         {"a salt pack is not a nutrient row", {line("Sea Salt 500g"), line("Salt 0.5g")}, "sea salt [500 g]"},
     };
     for (const auto& c : cases) {
@@ -83,7 +85,7 @@ TEST(PantryLines, PackTextThatNamesNothingIsLeftOut) {
         "5 012345 678900", "0 12345 67890 5", "NEW!", "ORGANIC", "Gluten Free", "New Look Same Great Taste",
         "| ~ _ .", "ee ae", "Ingredients: water, salt", "Best before: see lid", "Keep refrigerated",
         "$3.99", "£1.50 per kg", "2 for $5", "www.example.com", "Made in Italy",
-        "in tomato sauce", "with sea salt", "Serve with rice and vegetables for a tasty family meal",
+        "in tomato sauce", "with sea salt", "Low in fat", "Rich in fibre", "Source of protein", "Serve with rice and vegetables for a tasty family meal",
         "400 g", "NET WT 16 OZ (454g)", "e 500g", "x", "12", "Fresh Pasteurised", "Crunchy", "Free Range"};
     for (const char* text : noise) EXPECT_EQ(describe(pantryThings({line(text)})), "") << text;
 }
@@ -121,6 +123,13 @@ TEST(PantryLines, DoubtfulReadingsAreKeptAsUnsure) {
     weakSize.words[2].confidence = 48;
     EXPECT_TRUE(pantryThings({weakSize}).at(0).unsure);
 
+    // A size guessed from look-alike letters on a line of its own: the detail shows both lines.
+    auto guessed = pantryThings({line("Basmati Rice", 95), line("Ikg", 90)});
+    ASSERT_EQ(guessed.size(), 1u);
+    EXPECT_TRUE(guessed[0].unsure);
+    EXPECT_EQ(guessed[0].size, "1 kg");
+    EXPECT_EQ(guessed[0].detail, "Read as \u201cBasmati Rice Ikg\u201d");
+
     // Specks read beside a clear name do not make it doubtful.
     ReadLine specks = line("Peanut Butter a eS", 95);
     specks.words[2].confidence = 5;
@@ -130,8 +139,10 @@ TEST(PantryLines, DoubtfulReadingsAreKeptAsUnsure) {
     EXPECT_EQ(clear[0].name, "peanut butter");
     EXPECT_FALSE(clear[0].unsure);
 
-    // Garbage read with little confidence is dropped, not offered.
-    EXPECT_EQ(describe(pantryThings({line("Sens aoe mirt", 24), line("Whole Milk", 30)})), "");
+    // Garbage read with little confidence is dropped, not offered; so is a short word that is
+    // not clearly read, the usual shape of a speck.
+    EXPECT_EQ(describe(pantryThings({line("Sens aoe mirt", 24), line("Whole Milk", 30), line("bee", 62)})), "");
+    EXPECT_EQ(describe(pantryThings({line("Rice", 93)})), "rice");
 
     // Sure beats unsure when the same thing is read twice.
     auto both = pantryThings({line("Chickpeas", 60), line("Chickpeas", 94)});
