@@ -23,6 +23,7 @@
 #include "db/connections.h"
 #include "db/database.h"
 #include "db/schema.h"
+#include "ocr/ocr.h"
 #include "routes/pages.h"
 #include "routes/routes.h"
 #include "seed/demo_seed.h"
@@ -43,12 +44,14 @@ struct Options {
     int requestGraceSeconds = 10;
     int maxWorkers = 256;
     int maxDbMb = 0;
+    kw::ocr::Settings ocr;
 };
 
 void usage(std::ostream& out) {
     out << "usage: kettlewise-server --port N --db PATH [--demo] [--demo-password P] [--demo-totp-secret S]\n"
            "                         [--update-json FILE] [--key-file PATH] [--token-idle-days N]\n"
            "                         [--request-grace-seconds N] [--max-workers N] [--max-db-mb N]\n"
+           "                         [--tessdata DIR] [--ocr-jobs N] [--ocr-time-limit-ms N] [--ocr-queue-wait-ms N]\n"
            "  --port 0 picks a free port; the server listens on 127.0.0.1 only.\n"
            "  --key-file: the key that seals two-factor secrets (default: the database path + \".key\");\n"
            "    created on first start, readable by the server's user only. Keep it apart from backups\n"
@@ -57,7 +60,12 @@ void usage(std::ostream& out) {
            "  --request-grace-seconds: how long a request may take to arrive before it must keep\n"
            "    up at least 1 KB a second (default 10).\n"
            "  --max-workers: most connections served at once (default 256).\n"
-           "  --max-db-mb: a quota on the database's size; saves beyond it are refused (default: none).\n";
+           "  --max-db-mb: a quota on the database's size; saves beyond it are refused (default: none).\n"
+           "  --tessdata: the folder holding Tesseract's eng.traineddata (default: Tesseract's own).\n"
+           "  --ocr-jobs: photos read at once (default: one per two cores, at most two).\n"
+           "  --ocr-time-limit-ms: how long reading one photo may take (default 60000).\n"
+           "  --ocr-queue-wait-ms: how long a photo waits for its turn before the server says it is\n"
+           "    busy (default 15000).\n";
 }
 
 bool parseArgs(int argc, char** argv, Options& o) {
@@ -90,8 +98,11 @@ bool parseArgs(int argc, char** argv, Options& o) {
             if (!value(o.updateJson)) return false;
         } else if (a == "--key-file") {
             if (!value(o.keyFile) || o.keyFile.empty()) return false;
+        } else if (a == "--tessdata") {
+            if (!value(o.ocr.tessdata) || o.ocr.tessdata.empty()) return false;
         } else if (a == "--token-idle-days" || a == "--request-grace-seconds" || a == "--max-workers" ||
-                   a == "--max-db-mb") {
+                   a == "--max-db-mb" || a == "--ocr-jobs" || a == "--ocr-time-limit-ms" ||
+                   a == "--ocr-queue-wait-ms") {
             if (!value(v)) return false;
             int n = 0;
             try {
@@ -110,6 +121,15 @@ bool parseArgs(int argc, char** argv, Options& o) {
             } else if (a == "--max-db-mb") {
                 if (n < 1) return false;
                 o.maxDbMb = n;
+            } else if (a == "--ocr-jobs") {
+                if (n < 1 || n > 16) return false;
+                o.ocr.jobs = n;
+            } else if (a == "--ocr-time-limit-ms") {
+                if (n < 1) return false;
+                o.ocr.timeLimit = std::chrono::milliseconds(n);
+            } else if (a == "--ocr-queue-wait-ms") {
+                if (n < 0) return false;
+                o.ocr.queueWait = std::chrono::milliseconds(n);
             } else {
                 if (n < 1) return false;
                 o.maxWorkers = n;
@@ -175,6 +195,13 @@ void printDemo(const kw::seed::DemoAccounts& a, const kw::seed::DemoOptions& o) 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Tesseract's OpenMP threads make one reading slower and twice as costly on a small machine
+    // (measured: 0.6 s against 1.2 s for a shelf photo, twice the CPU). OpenMP takes its limit
+    // from the environment only as the library loads, before main: so start once more with it.
+    if (!std::getenv("OMP_THREAD_LIMIT")) {
+        ::setenv("OMP_THREAD_LIMIT", "1", 1);
+        ::execv("/proc/self/exe", argv);  // returns only on failure; then go on as we are
+    }
     Options opt;
     if (!parseArgs(argc, argv, opt)) {
         usage(std::cerr);
@@ -195,6 +222,7 @@ int main(int argc, char** argv) {
     }
 
     config.tokenIdleDays = opt.tokenIdleDays;
+    kw::ocr::configure(opt.ocr);
     std::string keyProblem;
     auto key = loadOrCreateKey(opt.keyFile.empty() ? opt.dbPath + ".key" : opt.keyFile, keyProblem);
     if (!key) {

@@ -20,6 +20,7 @@ void addHouseholdRoutes(Router& router);
 void addGroceryRoutes(Router& router);
 void addPantryRoutes(Router& router);
 void addShoppingRoutes(Router& router);
+void addPantryPhotoRoutes(Router& router);
 
 inline void addAllRoutes(Router& router) {
     addAuthRoutes(router);
@@ -39,5 +40,6 @@ inline void addAllRoutes(Router& router) {
     addGroceryRoutes(router);
     addPantryRoutes(router);
     addShoppingRoutes(router);
+    addPantryPhotoRoutes(router);
 }
 }  // namespace kw
