@@ -145,7 +145,8 @@ ScreenPage {
         anchors.right: parent.right
         anchors.top: parent.top
         spacing: 0
-        visible: groceryModel.view === GroceryScreenModel.List || groceryModel.view === GroceryScreenModel.Empty
+        // Ready for typing while the list still loads.
+        visible: groceryModel.view !== GroceryScreenModel.Failed
 
         SalesBanner {
             Layout.fillWidth: true
@@ -210,7 +211,7 @@ ScreenPage {
         anchors.bottom: parent.bottom
         anchors.topMargin: 4
         clip: true
-        visible: topRows.visible
+        visible: groceryModel.view === GroceryScreenModel.List || groceryModel.view === GroceryScreenModel.Empty
         model: groceryModel.rows
         boundsBehavior: Flickable.StopAtBounds
         activeFocusOnTab: true
@@ -229,6 +230,14 @@ ScreenPage {
             return -1
         }
         function lineId() { return currentItem && currentItem.isLine ? currentItem.lineId : 0 }
+        // After a tick or removal the rows move: stay on a line, near where the keyboard was.
+        function keepOnLine() {
+            if (currentItem && currentItem.isLine)
+                return
+            const next = firstLine(Math.min(currentIndex, count - 1), 1)
+            currentIndex = next >= 0 ? next : firstLine(count - 1, -1)
+        }
+        onModelChanged: if (activeFocus) Qt.callLater(keepOnLine)
         Keys.onPressed: (event) => {
             const id = lineId()
             if (event.key === Qt.Key_Down || event.key === Qt.Key_Up) {

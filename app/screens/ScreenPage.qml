@@ -14,9 +14,25 @@ T.Page {
     signal leaving()
 
     function takeFocus() {
-        if (initialFocus && initialFocus.visible && initialFocus.enabled)
+        if (initialFocus && initialFocus.visible && initialFocus.enabled) {
             initialFocus.forceActiveFocus()
-        else
+        } else {
             page.forceActiveFocus()
+            waitingForInitial = initialFocus !== null
+        }
+    }
+    // The item was not shown yet (its content still loading): it takes the keyboard when it
+    // appears, unless the keyboard has gone somewhere in the meantime.
+    property bool waitingForInitial: false
+    Connections {
+        target: page.initialFocus
+        enabled: page.waitingForInitial
+        function onVisibleChanged() {
+            if (!page.initialFocus.visible)
+                return
+            page.waitingForInitial = false
+            if (page.activeFocus && page.Window.activeFocusItem === page)
+                page.initialFocus.forceActiveFocus()
+        }
     }
 }

@@ -122,7 +122,8 @@ Item {
                     Layout.fillWidth: true
                     textFormat: Text.StyledText
                     wrapMode: Text.Wrap
-                    font: Theme.bodyLarge
+                    font.family: Theme.bodyLarge.family
+                    font.pixelSize: Theme.bodyLarge.pixelSize
                     color: line.ticked ? Theme.onSurfaceVariant : Theme.onSurface
                     font.strikeout: line.ticked
                     text: {

@@ -100,6 +100,19 @@ void GroceryNotifier::endChange()
     }
 }
 
+void GroceryNotifier::reloadIfGone()
+{
+    // Another device removed the line: the list shown is behind, so fetch it now rather than
+    // at the next stamp check.
+    try {
+        throw;
+    } catch (const ApiException &e) {
+        if (e.status() == 404)
+            reload();
+    } catch (...) {
+    }
+}
+
 void GroceryNotifier::replace(const GroceryList &list)
 {
     // Any load under way started before this list existed.
@@ -178,6 +191,7 @@ QCoro::Task<void> GroceryNotifier::toggle(qint64 id)
                     i.checked = before->checked;
             emit changed();
             endChange();
+            reloadIfGone();
         }
         throw;
     }
@@ -210,6 +224,7 @@ QCoro::Task<void> GroceryNotifier::remove(qint64 id)
                 now.insert(std::min(index, now.size()), removed);
             emit changed();
             endChange();
+            reloadIfGone();
         }
         throw;
     }

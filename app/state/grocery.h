@@ -70,6 +70,8 @@ signals:
 private:
     QCoro::Task<std::optional<GroceryAddResult>> take(QCoro::Task<GroceryAddResult> call);
     void setList(const GroceryList &list);
+    // Inside a catch block: reloads when the failure says the line no longer exists.
+    void reloadIfGone();
     // Changes under way: a load that raced one of them would show a list from before it.
     void beginChange() { ++m_inFlight; ++m_changes; }
     void endChange();

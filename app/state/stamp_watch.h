@@ -18,7 +18,13 @@ public:
 
     // While paused (an add of typed text runs) the ticks skip.
     void setPaused(bool paused) { m_paused = paused; }
-    void start() { m_timer.start(); }
+    // The first stamp is taken at once, so a change made while the list was loading is not
+    // missed by the first comparison.
+    void start()
+    {
+        m_timer.start();
+        check();
+    }
     void stop() { m_timer.stop(); }
     bool active() const { return m_timer.isActive(); }
     // One check now; the timer calls it.
