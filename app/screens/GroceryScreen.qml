@@ -9,9 +9,8 @@ import Kettlewise
 // (with Undo in the message), Enter or the Menu key opens its menu. Every 5 seconds the page
 // asks whether another device changed the list and reloads it when one did.
 //
-// The list's header and delegate read this page's ids from inside their components; Bound
-// component behaviour stops ListView headers from being created on Qt 6.4, so those reads are
-// marked instead.
+// The list's delegate reads this page's ids from inside its component; Bound component
+// behaviour stops ListView parts from being created on Qt 6.4, so those reads are marked instead.
 ScreenPage {
     id: screen
     objectName: "groceryScreen"
@@ -160,6 +159,7 @@ ScreenPage {
             Layout.leftMargin: 16
             Layout.rightMargin: 16
             Layout.topMargin: 8
+            Layout.bottomMargin: 4
             spacing: 8
             TextField {
                 id: addField
@@ -183,21 +183,34 @@ ScreenPage {
                 KeyNavigation.tab: list
             }
             Button {
+                id: addButton
                 objectName: "groceryAddButton"
-                text: "Add"
+                // The same size busy or not: the spinner takes the place of icon and text.
+                Layout.preferredWidth: 100
+                text: addFlow.busy ? "" : "Add"
                 icon.name: addFlow.busy ? "" : "send"
                 enabled: !addFlow.busy
+                Accessible.name: "Add"
                 onClicked: screen.addTyped()
                 BusyIndicator {
-                    anchors.left: parent.left
-                    anchors.leftMargin: 12
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 18
-                    height: 18
+                    anchors.centerIn: parent
+                    width: 20
+                    height: 20
                     running: addFlow.busy
                     visible: addFlow.busy
                 }
             }
+        }
+        Label {
+            objectName: "grocerySummary"
+            Layout.fillWidth: true
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            Layout.topMargin: 4
+            visible: groceryModel.view === GroceryScreenModel.List
+            text: groceryModel.summary
+            color: Theme.onSurfaceVariant
+            font: Theme.bodyMedium
         }
 
     }
@@ -211,7 +224,7 @@ ScreenPage {
         anchors.bottom: parent.bottom
         anchors.topMargin: 4
         clip: true
-        visible: groceryModel.view === GroceryScreenModel.List || groceryModel.view === GroceryScreenModel.Empty
+        visible: groceryModel.view === GroceryScreenModel.List
         model: groceryModel.rows
         boundsBehavior: Flickable.StopAtBounds
         activeFocusOnTab: true
@@ -268,40 +281,6 @@ ScreenPage {
         }
 
         // qmllint disable unqualified
-        header: ColumnLayout {
-            width: list.width
-            spacing: 0
-
-            EmptyState {
-                objectName: "groceryEmpty"
-                Layout.fillWidth: true
-                Layout.topMargin: 32
-                visible: groceryModel.view === GroceryScreenModel.Empty
-                symbol: "🧺"
-                title: "Nothing on the list"
-                text: "Open a recipe and tap the basket, or plan your week and add it all at once."
-                titleName: "groceryEmptyTitle"
-                textName: "groceryEmptyText"
-                Button {
-                    objectName: "openPlanButton"
-                    text: "Open the meal plan"
-                    icon.name: "calendar"
-                    onClicked: App.router.go("/plan")
-                }
-            }
-
-            Label {
-                objectName: "grocerySummary"
-                Layout.fillWidth: true
-                Layout.leftMargin: 20
-                Layout.topMargin: 12
-                Layout.bottomMargin: 4
-                visible: groceryModel.view === GroceryScreenModel.List
-                text: groceryModel.summary
-                color: Theme.onSurfaceVariant
-                font: Theme.bodyMedium
-            }
-        }
         footer: Item { width: list.width; height: 32 }
 
         delegate: GroceryRow {
@@ -313,6 +292,25 @@ ScreenPage {
             onPicked: (index) => list.currentIndex = index
         }
         // qmllint enable unqualified
+    }
+
+    EmptyState {
+        objectName: "groceryEmpty"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: topRows.bottom
+        anchors.topMargin: 32
+        visible: groceryModel.view === GroceryScreenModel.Empty
+        symbol: "🧺"
+        title: "Nothing on the list"
+        text: "Open a recipe and tap the basket, or plan your week and add it all at once."
+        titleName: "groceryEmptyTitle"
+        textName: "groceryEmptyText"
+        Button {
+            objectName: "openPlanButton"
+            text: "Open the meal plan"
+            icon.name: "calendar"
+            onClicked: App.router.go("/plan")
+        }
     }
 
     BusyIndicator {

@@ -24,29 +24,48 @@ Card {
     ColumnLayout {
         width: banner.availableWidth
         spacing: 4
-        RowLayout {
+        // Anchored rather than laid out: the "All" button comes and goes with the suggestions.
+        Item {
             Layout.fillWidth: true
-            spacing: 8
-            Icon { name: "tag"; color: Theme.tertiary; size: 18 }
+            implicitHeight: Math.max(40, headingLabel.implicitHeight)
+            Icon {
+                id: tagIcon
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
+                name: "tag"
+                color: Theme.tertiary
+                size: 18
+            }
             Label {
+                id: headingLabel
                 objectName: "salesHeading"
-                Layout.fillWidth: true
+                anchors.left: tagIcon.right
+                anchors.leftMargin: 8
+                anchors.right: headerButtons.left
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
                 text: sales.heading
                 font: Theme.titleSmall
                 elide: Text.ElideRight
             }
-            Button {
-                objectName: "salesAll"
-                visible: sales.count > 3
-                kind: "text"
-                text: sales.expanded ? "Less" : "All " + sales.count
-                onClicked: sales.expanded = !sales.expanded
-            }
-            IconButton {
-                objectName: "salesHide"
-                icon.name: "close"
-                tip: "Hide (bring it back from the menu)"
-                onClicked: sales.hide()
+            Row {
+                id: headerButtons
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 4
+                Button {
+                    objectName: "salesAll"
+                    visible: sales.count > 3
+                    kind: "text"
+                    text: sales.expanded ? "Less" : "All " + sales.count
+                    onClicked: sales.expanded = !sales.expanded
+                }
+                IconButton {
+                    objectName: "salesHide"
+                    icon.name: "close"
+                    tip: "Hide (bring it back from the menu)"
+                    onClicked: sales.hide()
+                }
             }
         }
         Repeater {

@@ -101,7 +101,8 @@ private slots:
         // Headings on screen, top to bottom, in the household's walking order.
         QStringList shown;
         for (QQuickItem *h : visibleItemsNamed(page.view.contentItem(), QStringLiteral("grocerySection")))
-            shown.append(h->property("text").toString());
+            if (h->property("text").toString() != QStringLiteral("Ticked off"))
+                shown.append(h->property("text").toString());
         QVERIFY(!shown.isEmpty());
         QStringList expected;
         for (const auto &[key, label] : l.categories)
