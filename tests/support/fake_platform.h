@@ -220,6 +220,19 @@ public:
     bool filesToo = true;
 };
 
+// A file chooser that hands over the paths it was given (or none: the person cancelled).
+class ScriptedFileSelection : public FileSelection
+{
+public:
+    QCoro::Task<QStringList> pickFiles(QString, QStringList extensions, bool) override
+    {
+        asked.append(extensions);
+        co_return next;
+    }
+    QStringList next;
+    QList<QStringList> asked;
+};
+
 struct FakePlatform
 {
     std::shared_ptr<MemoryPreferenceStore> prefs = std::make_shared<MemoryPreferenceStore>();
@@ -229,6 +242,7 @@ struct FakePlatform
     std::shared_ptr<FakeSpeechRecognition> recognition = std::make_shared<FakeSpeechRecognition>();
     std::shared_ptr<MemoryClipboard> clipboard = std::make_shared<MemoryClipboard>();
     std::shared_ptr<RecordingKeepAwake> keepAwake = std::make_shared<RecordingKeepAwake>();
+    std::shared_ptr<ScriptedFileSelection> files = std::make_shared<ScriptedFileSelection>();
 
     PlatformServices services() const
     {
@@ -240,6 +254,7 @@ struct FakePlatform
         s.urlOpener = urls;
         s.clipboard = clipboard;
         s.keepAwake = keepAwake;
+        s.fileSelection = files;
         return s;
     }
 };
