@@ -232,7 +232,7 @@ ScreenPage {
         highlightMoveDuration: 0
         reuseItems: true
         T.ScrollBar.vertical: ScrollBar {}
-        onActiveFocusChanged: if (activeFocus && (currentIndex < 0 || !currentItem || !currentItem.isLine)) currentIndex = firstLine(0, 1)
+        onActiveFocusChanged: if (activeFocus && (currentIndex < 0 || !onLine())) currentIndex = firstLine(0, 1)
         onCountChanged: if (currentIndex >= count) currentIndex = count - 1
 
         // The rows that are lines; headings are passed over by the arrows.
@@ -242,15 +242,17 @@ ScreenPage {
                     return i
             return -1
         }
-        function lineId() { return currentItem && currentItem.isLine ? currentItem.lineId : 0 }
+        function onLine() { const row = currentItem as GroceryRow; return row !== null && row.isLine }
+        function lineId() { return onLine() ? (currentItem as GroceryRow).lineId : 0 }
         // After a tick or removal the rows move: stay on a line, near where the keyboard was.
         function keepOnLine() {
-            if (currentItem && currentItem.isLine)
+            if (onLine())
                 return
             const next = firstLine(Math.min(currentIndex, count - 1), 1)
             currentIndex = next >= 0 ? next : firstLine(count - 1, -1)
         }
-        onModelChanged: if (activeFocus) Qt.callLater(keepOnLine)
+        onModelChanged: if (activeFocus) keepTimer.restart()
+        Timer { id: keepTimer; interval: 0; onTriggered: list.keepOnLine() }
         Keys.onPressed: (event) => {
             const id = lineId()
             if (event.key === Qt.Key_Down || event.key === Qt.Key_Up) {
@@ -340,6 +342,7 @@ ScreenPage {
 
     BigAmountsDialog {
         id: bigAmounts
+        objectName: "groceryBigAmounts"
     }
 
     ShopSheet {

@@ -159,20 +159,28 @@ ScreenPage {
                     return i
             return -1
         }
-        onActiveFocusChanged: if (activeFocus && (!currentItem || !currentItem.isItem)) currentIndex = step(0, 1)
-        onModelChanged: if (activeFocus && (!currentItem || !currentItem.isItem)) Qt.callLater(() => currentIndex = Math.max(step(Math.min(currentIndex, count - 1), 1), step(count - 1, -1)))
+        function onItem() { return currentIndex >= 0 && currentIndex < count && pantryModel.rows[currentIndex].kind === "item" }
+        function currentId() { return onItem() ? pantryModel.rows[currentIndex].id : 0 }
+        onActiveFocusChanged: if (activeFocus && !onItem()) currentIndex = step(0, 1)
+        // After a removal the rows move: stay on an item, near where the keyboard was.
+        onModelChanged: if (activeFocus) keepTimer.restart()
+        Timer {
+            id: keepTimer
+            interval: 0
+            onTriggered: if (!list.onItem()) list.currentIndex = Math.max(list.step(Math.min(list.currentIndex, list.count - 1), 1), list.step(list.count - 1, -1))
+        }
         Keys.onPressed: (event) => {
             if (event.key === Qt.Key_Down || event.key === Qt.Key_Up) {
                 const next = step(currentIndex + (event.key === Qt.Key_Down ? 1 : -1), event.key === Qt.Key_Down ? 1 : -1)
                 if (next >= 0)
                     currentIndex = next
                 event.accepted = true
-            } else if (currentItem && currentItem.isItem) {
+            } else if (onItem()) {
                 if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
-                    amountSheet.openFor(currentItem.itemId)
+                    amountSheet.openFor(currentId())
                     event.accepted = true
                 } else if (event.key === Qt.Key_Delete) {
-                    pantryModel.remove(currentItem.itemId)
+                    pantryModel.remove(currentId())
                     event.accepted = true
                 }
             }
@@ -234,6 +242,7 @@ ScreenPage {
                     StateLayer { hovered: item.hovered; pressed: item.down }
                     FocusRing { shown: row.ListView.isCurrentItem && list.activeFocus; gap: -3 }
                 }
+                // qmllint disable deferred-property-id
                 contentItem: RowLayout {
                     spacing: 12
                     Rectangle {
@@ -284,6 +293,7 @@ ScreenPage {
                         onClicked: pantryModel.remove(row.itemId)
                     }
                 }
+                // qmllint enable deferred-property-id
             }
         }
         // qmllint enable unqualified

@@ -339,6 +339,7 @@ ScreenPage {
     }
     BigAmountsDialog {
         id: bigAmounts
+        objectName: "planBigAmounts"
     }
     PlanEntryMenu {
         id: entryMenu

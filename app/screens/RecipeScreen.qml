@@ -169,6 +169,7 @@ ScreenPage {
     }
     BigAmountsDialog {
         id: bigAmounts
+        objectName: "recipeBigAmounts"
     }
 
     PlanAddSheet {

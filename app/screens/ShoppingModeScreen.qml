@@ -98,6 +98,7 @@ ScreenPage {
                     color: Theme.outlineVariant
                 }
             }
+            // qmllint disable deferred-property-id
             contentItem: RowLayout {
                 id: content
                 spacing: 16
@@ -127,6 +128,7 @@ ScreenPage {
                     color: Theme.onSurfaceVariant
                 }
             }
+            // qmllint enable deferred-property-id
         }
         // qmllint enable unqualified
     }

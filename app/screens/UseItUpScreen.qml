@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
@@ -50,11 +51,12 @@ ScreenPage {
             Repeater {
                 model: [["main", "Main"], ["side", "Side"], ["breakfast", "Breakfast"], ["dessert", "Dessert"], ["any", "Any course"]]
                 Chip {
+                    id: courseChip
                     required property var modelData
                     objectName: "course_" + modelData[0]
                     text: modelData[1]
-                    chosen: useUp.course === modelData[0]
-                    onClicked: useUp.course = modelData[0]
+                    chosen: useUp.course === courseChip.modelData[0]
+                    onClicked: useUp.course = courseChip.modelData[0]
                 }
             }
         }
@@ -64,11 +66,12 @@ ScreenPage {
             Repeater {
                 model: [0, 1, 2, 3, 5]
                 Chip {
+                    id: missingChip
                     required property int modelData
                     objectName: "missing_" + modelData
                     text: modelData === 0 ? "Nothing missing" : "Missing ≤ " + modelData
-                    chosen: useUp.maxMissing === modelData
-                    onClicked: useUp.maxMissing = modelData
+                    chosen: useUp.maxMissing === missingChip.modelData
+                    onClicked: useUp.maxMissing = missingChip.modelData
                 }
             }
         }
@@ -92,15 +95,16 @@ ScreenPage {
         highlightMoveDuration: 0
         T.ScrollBar.vertical: ScrollBar {}
         onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
-        Keys.onReturnPressed: if (currentItem) App.router.push("/recipe/" + currentItem.modelData.id)
-        Keys.onEnterPressed: if (currentItem) App.router.push("/recipe/" + currentItem.modelData.id)
+        bottomMargin: 32
+        function currentRecipe() { return currentIndex >= 0 && currentIndex < count ? useUp.items[currentIndex] : null }
+        Keys.onReturnPressed: if (currentRecipe()) App.router.push("/recipe/" + currentRecipe().id)
+        Keys.onEnterPressed: if (currentRecipe()) App.router.push("/recipe/" + currentRecipe().id)
         Keys.onPressed: (event) => {
-            if (currentItem && event.key === Qt.Key_P) {
-                screen.planIt(currentItem.modelData)
+            if (currentRecipe() && event.key === Qt.Key_P) {
+                screen.planIt(currentRecipe())
                 event.accepted = true
             }
         }
-        footer: Item { width: 1; height: 32 }
 
         // qmllint disable unqualified
         delegate: T.ItemDelegate {
@@ -124,6 +128,7 @@ ScreenPage {
                 StateLayer { radius: 12; hovered: card.hovered; pressed: card.down }
                 FocusRing { shown: card.ListView.isCurrentItem && list.activeFocus }
             }
+            // qmllint disable deferred-property-id
             contentItem: RowLayout {
                 id: cardRow
                 spacing: 12
@@ -157,6 +162,7 @@ ScreenPage {
                         Repeater {
                             model: card.modelData.missing
                             Rectangle {
+                                id: missingTag
                                 required property string modelData
                                 width: missingText.implicitWidth + 16
                                 height: 24
@@ -165,7 +171,7 @@ ScreenPage {
                                 Label {
                                     id: missingText
                                     anchors.centerIn: parent
-                                    text: parent.modelData
+                                    text: missingTag.modelData
                                     font: Theme.labelMedium
                                 }
                             }
@@ -186,6 +192,7 @@ ScreenPage {
                     onClicked: screen.planIt(card.modelData)
                 }
             }
+            // qmllint enable deferred-property-id
         }
         // qmllint enable unqualified
     }

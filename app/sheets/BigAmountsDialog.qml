@@ -1,6 +1,6 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Templates as T
 import Kettlewise
 
 // The question before amounts that look far too large go on the grocery list. Only "Add anyway"

@@ -1,6 +1,6 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Templates as T
 import Kettlewise
 
 // "On sale for you": this week's sale prices that fit the household, each one click from the list.

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Kettlewise
@@ -6,8 +7,8 @@ import Kettlewise
 // line at a time, or the list as plain text.
 Item {
     id: flow
-    // Run for the store choice; set by the page when the store link is there.
-    property var krogerAction: null
+    // The store choice: the page fills a cart at the store.
+    signal krogerChosen()
 
     function show() { services.loadProviders() }
 
@@ -23,7 +24,12 @@ Item {
         objectName: "shopSheet"
         sideMargin: 0
         spacing: 0
-        onOpened: (services.kroger ? krogerRow : storeRows.itemAt(0)).forceActiveFocus()
+        onOpened: {
+            if (services.kroger)
+                krogerRow.forceActiveFocus()
+            else if (storeRows.count > 0)
+                (storeRows.itemAt(0) as Item).forceActiveFocus()
+        }
 
         component Heading: Label {
             Layout.leftMargin: 20
@@ -47,7 +53,7 @@ Item {
             icon.name: "store"
             text: "Fred Meyer / Kroger"
             subtitle: "Match items and fill your cart"
-            onClicked: { shopSheet.close(); if (flow.krogerAction) flow.krogerAction() }
+            onClicked: { shopSheet.close(); flow.krogerChosen() }
         }
         ListItem {
             objectName: "shopInstacart"

@@ -157,18 +157,18 @@ private slots:
         field->forceActiveFocus();
         type(page, QStringLiteral("60 lb flour"));
         QTest::keyClick(&page.view, Qt::Key_Return);
-        QVERIFY(opened(page, "bigAmountsDialog"));
+        QVERIFY(opened(page, "groceryBigAmounts"));
         QVERIFY(page.find("bigAmount")->property("text").toString().contains(QStringLiteral("flour")));
         shot(page.view, "grocery-big-amounts");
         clickItem(&page.view, page.find("bigAmountsCancel"));
-        QVERIFY(QTest::qWaitFor([&] { return !page.find("bigAmountsDialog"); }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return !page.find("groceryBigAmounts"); }, 3000));
         QTest::qWait(300);
         // Refused: nothing added, the text stays for fixing.
         QCOMPARE(field->property("text").toString(), QStringLiteral("60 lb flour"));
         QVERIFY(!itemNamed(page.state->grocery()->list(), QStringLiteral("flour")));
 
         clickItem(&page.view, page.find("groceryAddButton"));
-        QVERIFY(opened(page, "bigAmountsDialog"));
+        QVERIFY(opened(page, "groceryBigAmounts"));
         clickItem(&page.view, page.find("bigAmountsAdd"));
         QVERIFY(QTest::qWaitFor([&] { return itemNamed(page.state->grocery()->list(), QStringLiteral("flour")).has_value(); }, 5000));
         QVERIFY(!itemNamed(page.state->grocery()->list(), QStringLiteral("flour"))->flag.isEmpty());

@@ -123,9 +123,10 @@ protected:
         server = new ServerProcess();
         ada = new Api(Api::login(server->port(), "ada@kettlewise.test"));
         olga = new Api(Api::login(server->port(), "olga@kettlewise.test"));
-        // Ada's household keeps peanut butter; Olga's keeps nothing.
+        // Ada's household keeps only peanut butter; Olga's keeps nothing.
         kw::db::Database db(server->dbPath());
         auto household = db.scalarInt("SELECT household_id FROM users WHERE email = 'ada@kettlewise.test'");
+        db.run("DELETE FROM pantry_items");
         db.run("INSERT INTO pantry_items (household_id, name, created_at) VALUES (?, 'Peanut butter', '2026-01-01')",
                {*household});
     }

@@ -461,6 +461,82 @@ int main(int argc, char *argv[])
         state.router()->selectTab(2);
     }
 
+    // Groceries and pantry: the list with its sheets and dialogs, shopping mode, the pantry with
+    // its amount editor and scan sheet, and use-it-up.
+    {
+        auto opened = [&](const char *name) {
+            return g.waitFor([&] { QObject *o = g.find(name); return o && o->property("opened").toBool(); });
+        };
+        state.router()->selectTab(3);
+        ok &= g.waitFor([&] { QObject *m = g.find("groceryModel"); return m && m->property("view").toInt() == 3; })
+              && g.shoot(QStringLiteral("grocery-list"));
+        const QVariantList rows = g.find("groceryModel")->property("rows").toList();
+        for (const QVariant &r : rows) {
+            if (r.toMap().value(QStringLiteral("kind")).toString() == QLatin1String("line")) {
+                QMetaObject::invokeMethod(g.find("groceryItemSheet"), "openFor", Q_ARG(QVariant, r.toMap().value(QStringLiteral("id"))));
+                break;
+            }
+        }
+        ok &= opened("groceryItemSheet") && g.shoot(QStringLiteral("grocery-item-menu"));
+        g.close("groceryItemSheet");
+        g.click("groceryMore");
+        ok &= g.waitFor([&] { return g.find("menuClearAll") != nullptr; }) && g.shoot(QStringLiteral("grocery-menu"));
+        g.click("menuAisles");
+        ok &= opened("aislesSheet") && g.shoot(QStringLiteral("grocery-aisles"));
+        g.close("aislesSheet");
+        g.click("shopAction");
+        ok &= opened("shopSheet") && g.shoot(QStringLiteral("grocery-shop"));
+        g.click("shopStore0");
+        ok &= opened("itemByItemSheet") && g.shoot(QStringLiteral("grocery-item-by-item"));
+        g.close("itemByItemSheet");
+        QMetaObject::invokeMethod(g.find("costServices"), "estimateCost");
+        ok &= opened("costDialog") && g.shoot(QStringLiteral("grocery-cost"));
+        g.close("costDialog");
+        g.typeInto("groceryAddField", QStringLiteral("60 lb flour"));
+        g.click("groceryAddButton");
+        ok &= opened("groceryBigAmounts") && g.shoot(QStringLiteral("grocery-big-amounts"));
+        g.close("groceryBigAmounts");
+        ok &= g.waitFor([&] { return !g.find("groceryBigAmounts")->property("visible").toBool(); });
+        view.resize(600, 700);
+        ok &= g.shoot(QStringLiteral("grocery-list-narrow"));
+        view.resize(1280, 720);
+
+        g.click("shoppingModeAction");
+        ok &= g.waitFor([&] { return g.find("shoppingList") != nullptr; }) && g.shoot(QStringLiteral("grocery-shopping"));
+        state.router()->back();
+
+        state.router()->selectTab(4);
+        ok &= g.waitFor([&] { QObject *m = g.find("pantryModel"); return m && m->property("view").toInt() == 2; })
+              && g.shoot(QStringLiteral("pantry"));
+        const QVariantList pantryRows = g.find("pantryModel")->property("rows").toList();
+        for (const QVariant &r : pantryRows) {
+            if (r.toMap().value(QStringLiteral("kind")).toString() == QLatin1String("item")) {
+                QMetaObject::invokeMethod(g.find("pantryAmountSheet"), "openFor", Q_ARG(QVariant, r.toMap().value(QStringLiteral("id"))));
+                break;
+            }
+        }
+        ok &= opened("pantryAmountSheet") && g.shoot(QStringLiteral("pantry-amount"));
+        g.close("pantryAmountSheet");
+        const QVariantList found{
+            QVariantMap{{QStringLiteral("name"), QStringLiteral("couscous")}, {QStringLiteral("detail"), QStringLiteral("500 g")},
+                        {QStringLiteral("already"), false}, {QStringLiteral("keep"), true}},
+            QVariantMap{{QStringLiteral("name"), QStringLiteral("tomato passata")}, {QStringLiteral("detail"), QStringLiteral("Read as “TOMATO PASSATA”")},
+                        {QStringLiteral("already"), false}, {QStringLiteral("keep"), true}},
+            QVariantMap{{QStringLiteral("name"), QStringLiteral("olive oil")}, {QStringLiteral("detail"), QString()},
+                        {QStringLiteral("already"), true}, {QStringLiteral("keep"), false}}};
+        QMetaObject::invokeMethod(g.find("scanResultSheet"), "openWith", Q_ARG(QVariant, found));
+        ok &= opened("scanResultSheet") && g.shoot(QStringLiteral("pantry-scan"));
+        g.close("scanResultSheet");
+        g.click("useItUpAction");
+        ok &= g.waitFor([&] { QObject *m = g.find("useItUpModel"); return m && m->property("view").toInt() >= 2; });
+        g.click("course_any");
+        g.click("missing_5");
+        ok &= g.waitFor([&] { return g.find("useItUpModel")->property("view").toInt() == 3; })
+              && g.shoot(QStringLiteral("use-it-up"));
+        state.router()->back();
+        state.router()->selectTab(2);
+    }
+
     // Another household whose library is emptied for the picture.
     waitTask(state.session()->signOut());
     {
