@@ -225,14 +225,16 @@ ScreenPage {
         anchors.topMargin: 4
         clip: true
         visible: groceryModel.view === GroceryScreenModel.List
-        model: groceryModel.rows
+        model: groceryModel.rowModel
         boundsBehavior: Flickable.StopAtBounds
         activeFocusOnTab: true
         keyNavigationEnabled: true
         highlightMoveDuration: 0
+        // The view scrolls only where the keyboard goes (show()), not after a line that moved.
+        highlightFollowsCurrentItem: false
         reuseItems: true
         T.ScrollBar.vertical: ScrollBar {}
-        onActiveFocusChanged: if (activeFocus && (currentIndex < 0 || !onLine())) currentIndex = firstLine(0, 1)
+        onActiveFocusChanged: if (activeFocus && (currentIndex < 0 || !onLine())) { currentIndex = firstLine(0, 1); show() }
         onCountChanged: if (currentIndex >= count) currentIndex = count - 1
 
         // The rows that are lines; headings are passed over by the arrows.
@@ -245,13 +247,27 @@ ScreenPage {
         function onLine() { const row = currentItem as GroceryRow; return row !== null && row.isLine }
         function lineId() { return onLine() ? (currentItem as GroceryRow).lineId : 0 }
         // After a tick or removal the rows move: stay on a line, near where the keyboard was.
+        // Where the keyboard ticked or removed a line: it stays at that place, on the next line.
+        property int holdAt: -1
         function keepOnLine() {
-            if (onLine())
-                return
-            const next = firstLine(Math.min(currentIndex, count - 1), 1)
-            currentIndex = next >= 0 ? next : firstLine(count - 1, -1)
+            if (holdAt >= 0) {
+                currentIndex = Math.min(holdAt, count - 1)
+                holdAt = -1
+            }
+            if (!onLine()) {
+                const next = firstLine(Math.max(0, Math.min(currentIndex, count - 1)), 1)
+                currentIndex = next >= 0 ? next : firstLine(count - 1, -1)
+            }
+            show()
         }
-        onModelChanged: if (activeFocus) keepTimer.restart()
+        function show() {
+            if (currentIndex >= 0)
+                positionViewAtIndex(currentIndex, ListView.Contain)
+        }
+        Connections {
+            target: groceryModel
+            function onChanged() { if (list.activeFocus) keepTimer.restart() }
+        }
         Timer { id: keepTimer; interval: 0; onTriggered: list.keepOnLine() }
         Keys.onPressed: (event) => {
             const id = lineId()
@@ -260,13 +276,16 @@ ScreenPage {
                 const next = firstLine(currentIndex + step, step)
                 if (next >= 0)
                     currentIndex = next
+                show()
                 event.accepted = true
             } else if (id === 0) {
                 return
             } else if (event.key === Qt.Key_Space) {
+                holdAt = currentIndex
                 groceryModel.toggle(id)
                 event.accepted = true
             } else if (event.key === Qt.Key_Delete) {
+                holdAt = currentIndex
                 groceryModel.removeWithUndo(id)
                 event.accepted = true
             } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Menu

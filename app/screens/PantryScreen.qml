@@ -146,7 +146,7 @@ ScreenPage {
         anchors.topMargin: 4
         clip: true
         visible: pantryModel.view === PantryScreenModel.List
-        model: pantryModel.rows
+        model: pantryModel.rowModel
         boundsBehavior: Flickable.StopAtBounds
         activeFocusOnTab: true
         highlightMoveDuration: 0
@@ -163,7 +163,10 @@ ScreenPage {
         function currentId() { return onItem() ? pantryModel.rows[currentIndex].id : 0 }
         onActiveFocusChanged: if (activeFocus && !onItem()) currentIndex = step(0, 1)
         // After a removal the rows move: stay on an item, near where the keyboard was.
-        onModelChanged: if (activeFocus) keepTimer.restart()
+        Connections {
+            target: pantryModel
+            function onChanged() { if (list.activeFocus) keepTimer.restart() }
+        }
         Timer {
             id: keepTimer
             interval: 0

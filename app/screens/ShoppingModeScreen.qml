@@ -39,18 +39,29 @@ ScreenPage {
         anchors.rightMargin: 8
         clip: true
         visible: shopping.loaded && !shopping.empty
-        model: shopping.rows
+        model: shopping.rowModel
         boundsBehavior: Flickable.StopAtBounds
-        keyNavigationEnabled: true
         highlightMoveDuration: 0
+        // A ticked line moves to the end of its section: the view stays, it scrolls only where
+        // the keyboard goes.
+        highlightFollowsCurrentItem: false
         activeFocusOnTab: true
         focus: true
         T.ScrollBar.vertical: ScrollBar {}
         onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
         Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_Down || event.key === Qt.Key_Up) {
+                currentIndex = Math.max(0, Math.min(count - 1, currentIndex + (event.key === Qt.Key_Down ? 1 : -1)))
+                positionViewAtIndex(currentIndex, ListView.Contain)
+                event.accepted = true
+                return
+            }
             if (!currentItem || !(event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter))
                 return
+            // The ticked line moves to the end of its section; the keyboard stays at its place.
+            const at = currentIndex
             currentItem.activate()
+            currentIndex = Math.min(at, count - 1)
             event.accepted = true
         }
         footer: Item { width: 1; height: 48 }
@@ -62,7 +73,7 @@ ScreenPage {
             required property int index
             readonly property bool isLine: modelData.kind === "line"
             readonly property bool ticked: modelData.checked ?? false
-            objectName: isLine ? "shoppingLine" + modelData.id : "shoppingSection_" + modelData.key
+            objectName: isLine ? "shoppingLine" + modelData.id : "shoppingSection_" + modelData.section
             width: list.width
             implicitHeight: isLine ? Math.max(64, content.implicitHeight + 24) : 48
             leftPadding: 12
@@ -78,9 +89,9 @@ ScreenPage {
                 if (isLine)
                     shopping.toggle(modelData.id)
                 else
-                    shopping.flipSection(modelData.key)
+                    shopping.flipSection(modelData.section)
             }
-            onClicked: { list.currentIndex = index; activate() }
+            onClicked: activate()
 
             background: Rectangle {
                 color: "transparent"

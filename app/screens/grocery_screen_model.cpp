@@ -3,6 +3,7 @@
 #include "api/grocery_api.h"
 #include "app.h"
 #include "state/stamp_watch.h"
+#include "util/keyed_rows.h"
 
 #include <QPointer>
 
@@ -42,7 +43,9 @@ QVariantMap groceryRowMap(const GroceryItem &i)
             {QStringLiteral("sources"), sources}};
 }
 
-GroceryScreenModel::GroceryScreenModel(QObject *parent) : PageModel(parent) {}
+GroceryScreenModel::GroceryScreenModel(QObject *parent) : PageModel(parent), m_rowModel(new KeyedRows(this)) {}
+
+QAbstractItemModel *GroceryScreenModel::rowModel() const { return m_rowModel; }
 
 GroceryScreenModel::~GroceryScreenModel() = default;
 
@@ -101,25 +104,30 @@ void GroceryScreenModel::rebuild()
     for (const QVariant &v : sections) {
         const QVariantMap sec = v.toMap();
         rows.append(QVariantMap{{QStringLiteral("kind"), QStringLiteral("heading")},
+                                {QStringLiteral("key"), QStringLiteral("h:") + sec.value(QStringLiteral("key")).toString()},
                                 {QStringLiteral("label"), sec.value(QStringLiteral("heading"))},
                                 {QStringLiteral("count"), sec.value(QStringLiteral("count"))}});
         for (const QVariant &line : sec.value(QStringLiteral("items")).toList()) {
             QVariantMap row = line.toMap();
             row.insert(QStringLiteral("kind"), QStringLiteral("line"));
+            row.insert(QStringLiteral("key"), QStringLiteral("l:") + row.value(QStringLiteral("id")).toString());
             rows.append(row);
         }
     }
     if (!ticked.isEmpty()) {
         rows.append(QVariantMap{{QStringLiteral("kind"), QStringLiteral("ticked")},
+                                {QStringLiteral("key"), QStringLiteral("t")},
                                 {QStringLiteral("label"), QStringLiteral("Ticked off")},
                                 {QStringLiteral("count"), ticked.size()}});
         for (const QVariant &line : ticked) {
             QVariantMap row = line.toMap();
             row.insert(QStringLiteral("kind"), QStringLiteral("line"));
+            row.insert(QStringLiteral("key"), QStringLiteral("l:") + row.value(QStringLiteral("id")).toString());
             rows.append(row);
         }
     }
     m_rows = rows;
+    m_rowModel->setRows(rows);
     m_sections = sections;
     m_ticked = ticked;
     m_categories = categories;

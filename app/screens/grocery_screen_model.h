@@ -7,6 +7,8 @@
 #include <QVariantMap>
 #include <qcoro/qcorotask.h>
 
+class KeyedRows;
+class QAbstractItemModel;
 class StampWatch;
 
 // One grocery line as the pages draw it.
@@ -27,6 +29,8 @@ class GroceryScreenModel : public PageModel
     // The list as drawn, one entry per row: {kind: "heading", label, count}, {kind: "line", …row}
     // or {kind: "ticked", count} before the ticked lines.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    // The same rows for the list view, changed row by row so it keeps its place.
+    Q_PROPERTY(QAbstractItemModel *rowModel READ rowModel CONSTANT)
     // [{key, label}] of every section, for the item menu's chips.
     Q_PROPERTY(QVariantList categories READ categories NOTIFY changed)
     Q_PROPERTY(bool anyTicked READ anyTicked NOTIFY changed)
@@ -49,6 +53,7 @@ public:
     QVariantList sections() const { return m_sections; }
     QVariantList ticked() const { return m_ticked; }
     QVariantList rows() const { return m_rows; }
+    QAbstractItemModel *rowModel() const;
     QVariantList categories() const { return m_categories; }
     bool anyTicked() const;
     bool hasLines() const;
@@ -93,6 +98,7 @@ private:
     void listText(bool share);
 
     StampWatch *m_watch = nullptr;
+    KeyedRows *m_rowModel = nullptr;
     bool m_addBusy = false;
     QVariantList m_sections;
     QVariantList m_ticked;

@@ -2,6 +2,7 @@
 
 #include "api/grocery_api.h"
 #include "app.h"
+#include "util/keyed_rows.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -9,6 +10,10 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPointer>
+
+PantryScreenModel::PantryScreenModel(QObject *parent) : PageModel(parent), m_rowModel(new KeyedRows(this)) {}
+
+QAbstractItemModel *PantryScreenModel::rowModel() const { return m_rowModel; }
 
 void PantryScreenModel::connectHolders()
 {
@@ -25,6 +30,7 @@ void PantryScreenModel::rebuild()
         for (const PantryItem &i : p.items)
             if (i.category == key)
                 items.append(QVariantMap{{QStringLiteral("kind"), QStringLiteral("item")},
+                                         {QStringLiteral("key"), QStringLiteral("i:") + QString::number(i.id)},
                                          {QStringLiteral("id"), i.id},
                                          {QStringLiteral("name"), i.name},
                                          {QStringLiteral("subtitle"), i.subtitle()},
@@ -32,10 +38,12 @@ void PantryScreenModel::rebuild()
         if (items.isEmpty())
             continue;
         rows.append(QVariantMap{{QStringLiteral("kind"), QStringLiteral("heading")},
+                                {QStringLiteral("key"), QStringLiteral("h:") + key},
                                 {QStringLiteral("label"), label.toUpper() + QStringLiteral("  ") + QString::number(items.size())}});
         rows.append(items);
     }
     m_rows = rows;
+    m_rowModel->setRows(rows);
     emit changed();
 }
 

@@ -6,6 +6,9 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+class KeyedRows;
+class QAbstractItemModel;
+
 // The pantry page: what is at home by section, typed adds, amounts, removals, emptying, and
 // reading a photo of a shelf or of the shopping.
 class PantryScreenModel : public PageModel
@@ -16,6 +19,7 @@ class PantryScreenModel : public PageModel
     Q_PROPERTY(QString error READ error NOTIFY changed)
     // {kind: "heading", label, count} or {kind: "item", id, name, subtitle, image}.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    Q_PROPERTY(QAbstractItemModel *rowModel READ rowModel CONSTANT)
     Q_PROPERTY(QString countLine READ countLine NOTIFY changed)
     Q_PROPERTY(bool adding READ adding NOTIFY busyChanged)
     Q_PROPERTY(bool reading READ reading NOTIFY busyChanged)
@@ -28,9 +32,10 @@ public:
     static constexpr int maxPictureSide = 2000;
     static constexpr int pictureQuality = 85;
 
-    using PageModel::PageModel;
+    explicit PantryScreenModel(QObject *parent = nullptr);
 
     View view() const;
+    QAbstractItemModel *rowModel() const;
     QString error() const;
     QVariantList rows() const { return m_rows; }
     QString countLine() const;
@@ -69,6 +74,7 @@ private:
     void setBusy(bool *flag, bool on);
 
     QVariantList m_rows;
+    KeyedRows *m_rowModel = nullptr;
     bool m_adding = false;
     bool m_reading = false;
 };

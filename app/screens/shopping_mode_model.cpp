@@ -2,10 +2,13 @@
 
 #include "app.h"
 #include "state/stamp_watch.h"
+#include "util/keyed_rows.h"
 
 using namespace std::chrono_literals;
 
-ShoppingModeModel::ShoppingModeModel(QObject *parent) : PageModel(parent) {}
+ShoppingModeModel::ShoppingModeModel(QObject *parent) : PageModel(parent), m_rowModel(new KeyedRows(this)) {}
+
+QAbstractItemModel *ShoppingModeModel::rowModel() const { return m_rowModel; }
 
 ShoppingModeModel::~ShoppingModeModel()
 {
@@ -63,7 +66,8 @@ QVariantList ShoppingModeModel::rowsOf(const GroceryList &list, const QSet<QStri
         if (finished && shown)
             right += QStringLiteral(" · tap to hide");
         rows.append(QVariantMap{{QStringLiteral("kind"), QStringLiteral("section")},
-                                {QStringLiteral("key"), key},
+                                {QStringLiteral("key"), QStringLiteral("s:") + key},
+                                {QStringLiteral("section"), key},
                                 {QStringLiteral("label"), label.toUpper()},
                                 {QStringLiteral("finished"), finished},
                                 {QStringLiteral("open"), shown},
@@ -73,6 +77,7 @@ QVariantList ShoppingModeModel::rowsOf(const GroceryList &list, const QSet<QStri
         for (const auto *group : {&open, &done})
             for (const GroceryItem *i : *group)
                 rows.append(QVariantMap{{QStringLiteral("kind"), QStringLiteral("line")},
+                                        {QStringLiteral("key"), QStringLiteral("l:") + QString::number(i->id)},
                                         {QStringLiteral("id"), i->id},
                                         {QStringLiteral("label"), i->label()},
                                         {QStringLiteral("checked"), i->checked}});
@@ -94,6 +99,7 @@ void ShoppingModeModel::rebuild()
     }
     m_opened = keep;
     m_rows = rowsOf(l, m_opened);
+    m_rowModel->setRows(m_rows);
     emit changed();
 }
 
@@ -135,6 +141,7 @@ void ShoppingModeModel::flipSection(const QString &key)
     else
         m_opened.insert(key);
     m_rows = rowsOf(l, m_opened);
+    m_rowModel->setRows(m_rows);
     emit changed();
 }
 

@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QVariantList>
 
+class KeyedRows;
+class QAbstractItemModel;
 class StampWatch;
 
 // Shopping mode: the list in big rows for the store, sections in aisle order with finished ones
@@ -20,6 +22,7 @@ class ShoppingModeModel : public PageModel
     // One entry per row: {kind: "section", key, label, finished, open, right} or
     // {kind: "line", id, label, checked}; folded sections have no line rows.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    Q_PROPERTY(QAbstractItemModel *rowModel READ rowModel CONSTANT)
 
 public:
     explicit ShoppingModeModel(QObject *parent = nullptr);
@@ -29,6 +32,7 @@ public:
     bool loaded() const;
     bool empty() const;
     QVariantList rows() const { return m_rows; }
+    QAbstractItemModel *rowModel() const;
 
     Q_INVOKABLE void toggle(qint64 id);
     // A finished section's header opens or folds it; other headers do nothing.
@@ -49,6 +53,7 @@ private:
     void rebuild();
 
     StampWatch *m_watch = nullptr;
+    KeyedRows *m_rowModel = nullptr;
     QSet<QString> m_opened;
     QVariantList m_rows;
     bool m_awake = false;

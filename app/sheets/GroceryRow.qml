@@ -72,7 +72,8 @@ Item {
         Accessible.description: row.modelData.subtitle ?? ""
         readonly property bool ticked: row.modelData.checked ?? false
 
-        onClicked: { row.picked(row.index); row.toggle(row.lineId) }
+        // A tick by mouse leaves the keyboard's place alone: the line moves away from under it.
+        onClicked: row.toggle(row.lineId)
         onPressAndHold: { row.picked(row.index); row.menu(row.lineId) }
         swipe.right: Rectangle {
             width: line.width
@@ -113,7 +114,7 @@ Item {
                 focusPolicy: Qt.NoFocus
                 checked: line.ticked
                 Accessible.name: "Tick " + (row.modelData.label ?? "")
-                onClicked: { row.picked(row.index); row.toggle(row.lineId) }
+                onClicked: row.toggle(row.lineId)
             }
             ColumnLayout {
                 Layout.fillWidth: true

@@ -211,7 +211,7 @@ private slots:
                 const QVariantMap m = r.toMap();
                 out.append(m.value(QStringLiteral("kind")).toString() == QLatin1String("line")
                                ? QString::number(m.value(QStringLiteral("id")).toLongLong())
-                               : m.value(QStringLiteral("key")).toString() + QLatin1Char(':') + m.value(QStringLiteral("right")).toString());
+                               : m.value(QStringLiteral("section")).toString() + QLatin1Char(':') + m.value(QStringLiteral("right")).toString());
             }
             return out;
         };

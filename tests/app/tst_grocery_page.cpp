@@ -211,6 +211,36 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return itemNamed(page.state->grocery()->list(), name).has_value(); }, 5000));
     }
 
+    void tickingKeepsTheListWhereItWas()
+    {
+        SignedIn page;
+        QVERIFY(page.start());
+        QStringList lines;
+        for (int i = 0; i < 40; ++i)
+            lines.append(QStringLiteral("%1 thing number %2").arg(i + 1).arg(i));
+        waitTask(api::groceryAddText(page.state->apiClient(), lines.join(QLatin1Char('\n')), true));
+        QVERIFY(openGrocery(page));
+        waitTask(page.state->grocery()->refresh());
+        QQuickItem *list = page.find("groceryList");
+        QVERIFY(QTest::qWaitFor([&] { return list->property("contentHeight").toDouble() > 1500; }, 5000));
+        list->setProperty("contentY", 900.0);
+        QTest::qWait(200);
+        // A line in the middle of the window, ticked with the mouse.
+        QQuickItem *target = nullptr;
+        for (QQuickItem *line : visibleItemsNamed(page.view.contentItem(), QStringLiteral("groceryLineTitle"))) {
+            const QPointF at = line->mapToScene(QPointF(0, 0));
+            if (at.y() > 300 && at.y() < 500)
+                target = line;
+        }
+        QVERIFY(target);
+        const double before = list->property("contentY").toDouble();
+        const int ticked = page.state->grocery()->ticked();
+        clickItem(&page.view, target);
+        QVERIFY(QTest::qWaitFor([&] { return page.state->grocery()->ticked() == ticked + 1; }, 3000));
+        QTest::qWait(300);
+        QCOMPARE(list->property("contentY").toDouble(), before);
+    }
+
     void refusedTickRollsBack()
     {
         SignedIn page;
@@ -294,7 +324,7 @@ private slots:
 
         // Ticking every line of the first section folds it to "✓ done".
         const QVariantMap section = shopping->property("rows").toList().first().toMap();
-        const QString key = section.value(QStringLiteral("key")).toString();
+        const QString key = section.value(QStringLiteral("section")).toString();
         for (const GroceryItem &i : page.state->grocery()->list().items)
             if (i.category == key && !i.checked)
                 clickItem(&page.view, page.find(qPrintable(QStringLiteral("shoppingLine%1").arg(i.id))));
