@@ -46,7 +46,18 @@ ScreenPage {
         enabled: screen.visible
         onActivated: groceryModel.refresh()
     }
+    Shortcut {
+        sequence: StandardKey.Print
+        enabled: screen.visible && groceryModel.hasLines && !printFlow.busy
+        onActivated: printFlow.printGrocery()
+    }
     onVisibleChanged: if (visible && App.grocery.failed) App.grocery.reload()
+
+    PrintFlow {
+        id: printFlow
+        objectName: "groceryPrintFlow"
+        onMessage: (text) => App.toasts.showMessage(text)
+    }
 
     header: PageHeader {
         objectName: "groceryHeader"
@@ -110,6 +121,21 @@ ScreenPage {
                     icon.name: "copy"
                     text: "Copy list"
                     onTriggered: groceryModel.copyList()
+                }
+                MenuItem {
+                    objectName: "menuPrintList"
+                    icon.name: "printer"
+                    text: "Print list"
+                    subtitle: "By aisle, with boxes to tick · Ctrl+P"
+                    enabled: groceryModel.hasLines && !printFlow.busy
+                    onTriggered: printFlow.printGrocery()
+                }
+                MenuItem {
+                    objectName: "menuSavePdf"
+                    icon.name: "download"
+                    text: "Save list as PDF…"
+                    enabled: groceryModel.hasLines && !printFlow.busy
+                    onTriggered: printFlow.saveGrocery()
                 }
                 MenuItem {
                     objectName: "menuMoveToPantry"

@@ -62,7 +62,7 @@ ScreenPage {
         printFlow.print(recipeModel.recipe, recipeModel.factor)
         // qmllint enable type
     }
-    RecipePrintFlow {
+    PrintFlow {
         id: printFlow
         objectName: "printFlow"
         onMessage: (text) => App.toasts.showMessage(text)

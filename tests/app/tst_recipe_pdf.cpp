@@ -1,11 +1,12 @@
-// The printed recipe: the text rules, the document read back with pdftotext (its words, pages,
+// The printed recipe and grocery list: the text rules, the document read back with pdftotext (its words, pages,
 // footers and where every word lands), the photo's time limit, printing the pages on a Qt
 // printer, and the print and share flow with the program's own print and save dialogs.
 #include "app.h"
 #include "models/recipe.h"
+#include "services/grocery_pdf.h"
 #include "services/pdf_pages.h"
 #include "services/recipe_pdf.h"
-#include "services/recipe_printing.h"
+#include "services/pdf_printing.h"
 
 #include "fake_platform.h"
 #include "qml_test_util.h"
@@ -122,6 +123,36 @@ Recipe longRecipe()
                                   .repeated(2)));
     r.notes = QStringLiteral("Better the next day.");
     return r;
+}
+
+GroceryItem groceryItem(const QString &category, const QString &name, const QString &qtyText, const QString &buy = {},
+                        bool checked = false)
+{
+    GroceryItem i;
+    static qint64 id = 0;
+    i.id = ++id;
+    i.category = category;
+    i.name = name;
+    i.qtyText = qtyText;
+    i.buy = buy;
+    i.checked = checked;
+    return i;
+}
+
+// Three aisles in the household's own order, which is not the alphabet's.
+GroceryList smallGroceryList()
+{
+    GroceryList l;
+    l.categories = {{QStringLiteral("produce"), QStringLiteral("Produce")},
+                    {QStringLiteral("dairy"), QStringLiteral("Dairy & eggs")},
+                    {QStringLiteral("bakery"), QStringLiteral("Bakery")}};
+    l.items = {groceryItem(QStringLiteral("dairy"), QStringLiteral("milk"), QStringLiteral("2 l")),
+               groceryItem(QStringLiteral("produce"), QStringLiteral("apples"), QStringLiteral("6"), QStringLiteral("1 bag")),
+               groceryItem(QStringLiteral("produce"), QStringLiteral("basil"), QStringLiteral("1 bunch"), {}, true),
+               groceryItem(QStringLiteral("bakery"), QStringLiteral("sourdough ½ loaf — sliced"), {}),
+               groceryItem(QStringLiteral("dairy"), QStringLiteral("eggs"), QStringLiteral("12"))};
+    l.items[4].inPantry = true;
+    return l;
 }
 
 QByteArray writeTemp(QTemporaryDir &dir, const QByteArray &pdf)
@@ -302,7 +333,7 @@ bool hasImage(const QByteArray &pdf)
     return pdf.contains("/Subtype /Image");
 }
 
-// A page of the recipe flow: one RecipePrintFlow over the window, its messages kept.
+// A page of the recipe flow: one PrintFlow over the window, its messages kept.
 struct FlowPage
 {
     QTemporaryDir dir;
@@ -316,7 +347,7 @@ struct FlowPage
         if (!host.open(QIODevice::WriteOnly))
             return false;
         host.write("import QtQuick\nimport Kettlewise\nRectangle {\n  color: Theme.surface\n"
-                   "  RecipePrintFlow { objectName: \"printFlow\"; anchors.fill: parent }\n}\n");
+                   "  PrintFlow { objectName: \"printFlow\"; anchors.fill: parent }\n}\n");
         host.close();
         if (!showAppFrame(view, QSize(800, 600), QUrl::fromLocalFile(host.fileName())))
             return false;
@@ -569,6 +600,79 @@ private slots:
         }
     }
 
+    // The list for the store: aisles in the household's order, what is ticked left out, the pack
+    // to buy in bold with the amount after it.
+    void groceryListReadsBack()
+    {
+        const QByteArray pdf = renderGroceryPdf(smallGroceryList(), QDate(2026, 12, 17));
+        const QString text = allText(pdf);
+        QVERIFY2(text.startsWith(QStringLiteral("Grocery list Thursday 17 December 2026 · 4 to buy "
+                                                "PRODUCE 1 bag apples (6) DAIRY & EGGS 2 l milk 12 eggs (some in the pantry) "
+                                                "BAKERY sourdough ½ loaf - sliced")),
+                 qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("basil")));
+        QVERIFY(text.endsWith(QStringLiteral("Grocery list · page 1 of 1")));
+        const QString faults = layoutFaults(pdf, QStringLiteral("Grocery list"));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults));
+
+        GroceryList done = smallGroceryList();
+        for (GroceryItem &i : done.items)
+            i.checked = true;
+        QVERIFY2(allText(renderGroceryPdf(done, QDate(2026, 12, 17))).contains(QStringLiteral("0 to buy Nothing left to buy.")),
+                 qPrintable(allText(renderGroceryPdf(done, QDate(2026, 12, 17)))));
+    }
+
+    // A long list fills the left column, then the right, then the next page: every line once, the
+    // aisles in order down the columns, no heading left at a column's foot without its lines.
+    void longGroceryListFillsColumnsThenPages()
+    {
+        GroceryList l;
+        for (int a = 0; a < 8; ++a) {
+            const QString key = QStringLiteral("aisle%1").arg(a);
+            l.categories.append({key, QStringLiteral("Aisle %1").arg(QChar(u'A' + a))});
+            for (int i = 0; i < 25; ++i)
+                l.items.append(groceryItem(key, QStringLiteral("thing%1%2 with a longer name than most").arg(a).arg(i, 2, 10, QLatin1Char('0')),
+                                           QStringLiteral("%1 cups").arg(i + 1)));
+        }
+        const QByteArray pdf = renderGroceryPdf(l, QDate(2026, 12, 17));
+        const int pages = pageCount(pdf);
+        QVERIFY2(pages >= 2, qPrintable(QString::number(pages)));
+        const QString faults = layoutFaults(pdf, QStringLiteral("Grocery list"));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults));
+
+        const double split = 48 + (516 - 24) / 2.0;
+        QStringList order; // thing and heading words in reading order: page, column, top
+        QList<Word> all = words(pdf);
+        std::stable_sort(all.begin(), all.end(), [split](const Word &a, const Word &b) {
+            const int ca = a.box.left() >= split, cb = b.box.left() >= split;
+            if (a.page != b.page)
+                return a.page < b.page;
+            if (ca != cb)
+                return ca < cb;
+            return a.box.top() < b.box.top() - 0.5;
+        });
+        bool rightColumnUsed = false;
+        for (qsizetype k = 0; k < all.size(); ++k) {
+            const Word &w = all[k];
+            if (w.text.startsWith(QLatin1String("thing"))) {
+                order.append(w.text);
+                rightColumnUsed |= w.page == 0 && w.box.left() >= split;
+                QVERIFY2(w.box.left() < split - 24 || w.box.left() >= split, qPrintable(w.text));
+            }
+            if (w.text == QLatin1String("AISLE")) {
+                // The next word down the same column is the aisle's letter, then its first line.
+                QVERIFY(k + 2 < all.size());
+                QCOMPARE(all[k + 2].page, w.page);
+                QVERIFY2(all[k + 2].text.startsWith(QLatin1String("1")), qPrintable(all[k + 2].text));
+            }
+        }
+        QVERIFY(rightColumnUsed);
+        QCOMPARE(order.size(), 200);
+        for (int a = 0; a < 8; ++a)
+            for (int i = 0; i < 25; ++i)
+                QCOMPARE(order[a * 25 + i], QStringLiteral("thing%1%2").arg(a).arg(i, 2, 10, QLatin1Char('0')));
+    }
+
     // What a recipe may hold and a printer must survive.
     void oddRecipesStillBuild_data()
     {
@@ -756,10 +860,10 @@ private slots:
         services.printing = printing;
         services.sharing = sharing;
         AppState state(services);
-        RecipePrinting flow;
+        PdfPrinting flow;
         flow.setAppState(&state);
-        QSignalSpy messages(&flow, &RecipePrinting::message);
-        QSignalSpy ownPrint(&flow, &RecipePrinting::printDialogWanted);
+        QSignalSpy messages(&flow, &PdfPrinting::message);
+        QSignalSpy ownPrint(&flow, &PdfPrinting::printDialogWanted);
 
         // Busy while the system's dialog has the document; one at a time.
         printing->delay = 300ms;
@@ -817,7 +921,7 @@ private slots:
         services.printing = printing;
         AppState state(services);
         waitTask(state.session()->signIn(peer.url(), QStringLiteral("token"), std::nullopt));
-        RecipePrinting flow;
+        PdfPrinting flow;
         flow.setAppState(&state);
         flow.setPhotoLimit(300ms);
         Recipe recipe = plainRecipe();
@@ -907,7 +1011,7 @@ private slots:
         QVERIFY(!QFile::exists(missing));
         QTest::keyClick(&page.view, Qt::Key_Escape);
         QTRY_VERIFY(page.closed("saveDialog"));
-        QVERIFY(page.find("recipePrinting")->property("fileName").toString().isEmpty());
+        QVERIFY(page.find("pdfPrinting")->property("fileName").toString().isEmpty());
         QCOMPARE(page.messages().size(), 2);
 
         const QStringList warnings = takeQmlWarnings();

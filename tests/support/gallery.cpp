@@ -6,7 +6,9 @@
 #include "scripted_peer.h"
 #include "qml_test_util.h"
 #include "services/linux_services.h"
+#include "services/grocery_pdf.h"
 #include "services/recipe_pdf.h"
+#include "state/grocery.h"
 #include "state/recipe_by_id.h"
 #include "test_server.h"
 #include "wait.h"
@@ -470,6 +472,7 @@ int main(int argc, char *argv[])
         state.router()->selectTab(3);
         ok &= g.waitFor([&] { QObject *m = g.find("groceryModel"); return m && m->property("view").toInt() == 3; })
               && g.shoot(QStringLiteral("grocery-list"));
+        ok &= g.shootPdf(QStringLiteral("grocery-pdf"), renderGroceryPdf(state.grocery()->list(), QDate(2026, 12, 17)));
         const QVariantList rows = g.find("groceryModel")->property("rows").toList();
         for (const QVariant &r : rows) {
             if (r.toMap().value(QStringLiteral("kind")).toString() == QLatin1String("line")) {

@@ -1,9 +1,12 @@
-#include "recipe_printing.h"
+#include "pdf_printing.h"
 
 #include "app.h"
+#include "services/grocery_pdf.h"
 #include "services/pdf_pages.h"
+#include "state/grocery.h"
 #include "services/recipe_pdf.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -29,13 +32,18 @@ QString downloadsFolder()
     return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
 }
 
+QCoro::Task<QByteArray> groceryDocument(GroceryList list, QDate date)
+{
+    co_return renderGroceryPdf(list, date);
+}
+
 } // namespace
 
-RecipePrinting::RecipePrinting(QObject *parent) : QObject(parent), m_photoLimit(PdfPhotoSource::defaultLimit) {}
+PdfPrinting::PdfPrinting(QObject *parent) : QObject(parent), m_photoLimit(PdfPhotoSource::defaultLimit) {}
 
-RecipePrinting::~RecipePrinting() = default;
+PdfPrinting::~PdfPrinting() = default;
 
-void RecipePrinting::setAppState(AppState *app)
+void PdfPrinting::setAppState(AppState *app)
 {
     if (m_app == app)
         return;
@@ -43,12 +51,12 @@ void RecipePrinting::setAppState(AppState *app)
     emit appStateChanged();
 }
 
-QString RecipePrinting::failureText(const QString &reason)
+QString PdfPrinting::failureText(const QString &reason)
 {
     return QStringLiteral("Could not prepare the PDF: ") + reason;
 }
 
-void RecipePrinting::setStage(Stage stage)
+void PdfPrinting::setStage(Stage stage)
 {
     if (stage == m_stage)
         return;
@@ -56,7 +64,7 @@ void RecipePrinting::setStage(Stage stage)
     emit busyChanged();
 }
 
-void RecipePrinting::start(const QVariant &recipe, double factor, bool share)
+void PdfPrinting::start(const QVariant &recipe, double factor, bool share)
 {
     if (!recipe.canConvert<Recipe>()) {
         emit message(failureText(QStringLiteral("there is no recipe to print.")));
@@ -65,20 +73,57 @@ void RecipePrinting::start(const QVariant &recipe, double factor, bool share)
     printRecipe(recipe.value<Recipe>(), factor, share);
 }
 
-void RecipePrinting::startPrint(const QVariant &recipe, double factor) { start(recipe, factor, false); }
+void PdfPrinting::startPrint(const QVariant &recipe, double factor) { start(recipe, factor, false); }
 
-void RecipePrinting::startShare(const QVariant &recipe, double factor) { start(recipe, factor, true); }
+void PdfPrinting::startShare(const QVariant &recipe, double factor) { start(recipe, factor, true); }
 
-void RecipePrinting::printRecipe(const Recipe &recipe, double factor, bool share)
+void PdfPrinting::printRecipe(const Recipe &recipe, double factor, bool share)
+{
+    if (busy())
+        return;
+    if (!m_app) {
+        emit message(failureText(QStringLiteral("the program is not ready.")));
+        return;
+    }
+    PdfPhotoSource source;
+    source.network = network();
+    source.server = QUrl(m_app->session()->serverUrl());
+    source.limit = m_photoLimit;
+    begin([recipe, factor, source] { return buildRecipePdf(recipe, factor, source); }, recipe.title,
+          share ? Hand::Share : Hand::Print);
+}
+
+void PdfPrinting::startPrintGrocery()
+{
+    if (m_app)
+        printGrocery(m_app->grocery()->list());
+}
+
+void PdfPrinting::startSaveGrocery()
+{
+    if (m_app)
+        printGrocery(m_app->grocery()->list(), true);
+}
+
+void PdfPrinting::printGrocery(const GroceryList &list, bool save)
+{
+    if (busy())
+        return;
+    const QDate today = QDate::currentDate();
+    begin([list, today] { return groceryDocument(list, today); }, QStringLiteral("Grocery list"),
+          save ? Hand::Save : Hand::Print);
+}
+
+void PdfPrinting::begin(Build build, const QString &title, Hand hand)
 {
     if (busy())
         return;
     discard();
     setStage(Stage::Preparing);
-    run(QPointer<RecipePrinting>(this), recipe, factor, share);
+    run(QPointer<PdfPrinting>(this), std::move(build), title, hand);
 }
 
-QNetworkAccessManager *RecipePrinting::network()
+QNetworkAccessManager *PdfPrinting::network()
 {
     // The picture cache of the page's engine: a photo the page has shown is already there.
     if (QQmlEngine *engine = qmlEngine(this))
@@ -89,7 +134,7 @@ QNetworkAccessManager *RecipePrinting::network()
     return m_ownNetwork;
 }
 
-void RecipePrinting::hold(QByteArray pdf, const QString &title)
+void PdfPrinting::hold(QByteArray pdf, const QString &title)
 {
     m_pdf = std::move(pdf);
     m_jobName = title;
@@ -97,7 +142,7 @@ void RecipePrinting::hold(QByteArray pdf, const QString &title)
     emit pendingChanged();
 }
 
-void RecipePrinting::discard()
+void PdfPrinting::discard()
 {
     if (m_pdf.isEmpty())
         return;
@@ -105,32 +150,27 @@ void RecipePrinting::discard()
     emit pendingChanged();
 }
 
-QCoro::Task<void> RecipePrinting::run(QPointer<RecipePrinting> self, Recipe recipe, double factor, bool share)
+QCoro::Task<void> PdfPrinting::run(QPointer<PdfPrinting> self, Build build, QString title, Hand hand)
 {
     try {
         if (!self->m_app)
             throw std::runtime_error("the program is not ready.");
         const PlatformServices services = self->m_app->platform();
-        PdfPhotoSource source;
-        source.network = self->network();
-        source.server = QUrl(self->m_app->session()->serverUrl());
-        source.limit = self->m_photoLimit;
 
-        QByteArray pdf = co_await buildRecipePdf(recipe, factor, source);
+        QByteArray pdf = co_await build();
         if (!self)
             co_return;
-        self->hold(pdf, recipe.title);
+        self->hold(pdf, title);
         self->setStage(Stage::Handing);
 
-        if (share) {
-            if (services.sharing && services.sharing->sharesFiles()) {
-                const QString path = self->writeShareFile();
-                co_await services.sharing->shareFile(path, QStringLiteral("application/pdf"));
-            } else if (self) {
-                self->setStage(Stage::Idle);
-                emit self->saveDialogWanted();
-                co_return;
-            }
+        if (hand == Hand::Save || (hand == Hand::Share && !(services.sharing && services.sharing->sharesFiles()))) {
+            self->setStage(Stage::Idle);
+            emit self->saveDialogWanted();
+            co_return;
+        }
+        if (hand == Hand::Share) {
+            const QString path = self->writeShareFile();
+            co_await services.sharing->shareFile(path, QStringLiteral("application/pdf"));
         } else {
             bool systemDialog = false;
             if (services.printing)
@@ -138,7 +178,7 @@ QCoro::Task<void> RecipePrinting::run(QPointer<RecipePrinting> self, Recipe reci
             if (!self)
                 co_return;
             if (systemDialog) {
-                co_await services.printing->printPdf(pdf, recipe.title);
+                co_await services.printing->printPdf(pdf, title);
             } else {
                 self->refreshPrinters();
                 self->setStage(Stage::Idle);
@@ -158,7 +198,7 @@ QCoro::Task<void> RecipePrinting::run(QPointer<RecipePrinting> self, Recipe reci
         self->setStage(Stage::Idle);
 }
 
-QString RecipePrinting::writeShareFile()
+QString PdfPrinting::writeShareFile()
 {
     // A folder of its own keeps the file's name exactly as made from the title.
     m_shareDir = std::make_unique<QTemporaryDir>();
@@ -171,14 +211,14 @@ QString RecipePrinting::writeShareFile()
     return path;
 }
 
-void RecipePrinting::refreshPrinters()
+void PdfPrinting::refreshPrinters()
 {
     m_printers = QPrinterInfo::availablePrinterNames();
     m_defaultPrinter = m_printers.isEmpty() ? -1 : std::max<int>(0, m_printers.indexOf(QPrinterInfo::defaultPrinterName()));
     emit printersChanged();
 }
 
-void RecipePrinting::printOn(int printerIndex, int copies)
+void PdfPrinting::printOn(int printerIndex, int copies)
 {
     if (m_pdf.isEmpty() || busy() || printerIndex < 0 || printerIndex >= m_printers.size())
         return;
@@ -197,18 +237,18 @@ void RecipePrinting::printOn(int printerIndex, int copies)
     setStage(Stage::Idle);
 }
 
-void RecipePrinting::offerSave()
+void PdfPrinting::offerSave()
 {
     if (!m_pdf.isEmpty())
         emit saveDialogWanted();
 }
 
-QString RecipePrinting::suggestedSavePath() const
+QString PdfPrinting::suggestedSavePath() const
 {
     return QDir(downloadsFolder()).filePath(m_fileName.isEmpty() ? QStringLiteral("recipe.pdf") : m_fileName);
 }
 
-QString RecipePrinting::resolveSavePath(const QString &typed) const
+QString PdfPrinting::resolveSavePath(const QString &typed) const
 {
     QString path = typed.trimmed();
     if (path.isEmpty())
@@ -222,18 +262,18 @@ QString RecipePrinting::resolveSavePath(const QString &typed) const
     return QDir::cleanPath(path);
 }
 
-bool RecipePrinting::fileExists(const QString &typed) const
+bool PdfPrinting::fileExists(const QString &typed) const
 {
     const QString path = resolveSavePath(typed);
     return !path.isEmpty() && QFileInfo::exists(path);
 }
 
-QString RecipePrinting::replaceQuestion(const QString &typed) const
+QString PdfPrinting::replaceQuestion(const QString &typed) const
 {
     return QStringLiteral("“%1” already exists. Replace it?").arg(QFileInfo(resolveSavePath(typed)).fileName());
 }
 
-QString RecipePrinting::save(const QString &typed)
+QString PdfPrinting::save(const QString &typed)
 {
     if (m_pdf.isEmpty())
         return QStringLiteral("There is no PDF to save.");

@@ -3,8 +3,8 @@ import QtQuick.Layouts
 import QtQuick.Templates as T
 import Kettlewise
 
-// Printing a recipe and sharing it as a PDF, with the dialogs the program draws where the
-// system has none: a progress note while the document is built, the print dialog (or, without
+// Printing a recipe or the grocery list, sharing or saving it as a PDF, with the dialogs the
+// program draws where the system has none: a progress note while the document is built, the print dialog (or, without
 // a printer, the offer to save), the save dialog and its question before replacing a file.
 // Toasts and failures come out as message(text).
 Item {
@@ -17,10 +17,13 @@ Item {
     // unknown property: a caller wraps the call in the linter's "disable type" and "enable type".
     function print(recipe, factor) { printing.startPrint(recipe, factor) }
     function shareAsPdf(recipe, factor) { printing.startShare(recipe, factor) }
+    // The household's grocery list as it is now.
+    function printGrocery() { printing.startPrintGrocery() }
+    function saveGrocery() { printing.startSaveGrocery() }
 
-    RecipePrinting {
+    PdfPrinting {
         id: printing
-        objectName: "recipePrinting"
+        objectName: "pdfPrinting"
         appState: App
         onMessage: (text) => flow.message(text)
         onPrintDialogWanted: printDialog.open()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/grocery.h"
 #include "models/recipe.h"
 
 #include <QByteArray>
@@ -9,6 +10,7 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <qcoro/qcorotask.h>
 
@@ -16,11 +18,12 @@ class AppState;
 class QNetworkAccessManager;
 class QTemporaryDir;
 
-// A recipe printed or shared as a PDF, for the recipe page. The document is built first (waiting
-// for the photo at most its limit), then goes to the system's print dialog or share sheet; where
-// the system has none, the page's own dialogs take it (printDialogWanted, saveDialogWanted) and
-// call back here. Every failure arrives as message("Could not prepare the PDF: …").
-class RecipePrinting : public QObject
+// A document printed, shared or saved as a PDF: a recipe for the recipe page, the grocery list for
+// the list's page. The document is built first (a recipe waits for its photo at most its limit),
+// then goes to the system's print dialog or share sheet; where the system has none, the page's own
+// dialogs take it (printDialogWanted, saveDialogWanted) and call back here. Every failure arrives
+// as message("Could not prepare the PDF: …").
+class PdfPrinting : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
@@ -36,8 +39,8 @@ class RecipePrinting : public QObject
     Q_PROPERTY(QString fileName READ fileName NOTIFY pendingChanged)
 
 public:
-    explicit RecipePrinting(QObject *parent = nullptr);
-    ~RecipePrinting() override;
+    explicit PdfPrinting(QObject *parent = nullptr);
+    ~PdfPrinting() override;
 
     AppState *appState() const { return m_app; }
     void setAppState(AppState *app);
@@ -54,6 +57,10 @@ public:
     // the QML linter of Qt 6.4 cannot find a method of that name on an imported type.)
     Q_INVOKABLE void startPrint(const QVariant &recipe, double factor);
     Q_INVOKABLE void startShare(const QVariant &recipe, double factor);
+    // The household's grocery list as it is now: printed, or saved through the save dialog.
+    Q_INVOKABLE void startPrintGrocery();
+    Q_INVOKABLE void startSaveGrocery();
+    void printGrocery(const GroceryList &list, bool save = false);
 
     // The own print dialog's Print: the waiting document on that printer, that many copies.
     Q_INVOKABLE void printOn(int printerIndex, int copies);
@@ -90,14 +97,17 @@ signals:
 
 private:
     enum class Stage { Idle, Preparing, Handing };
+    enum class Hand { Print, Share, Save };
+    using Build = std::function<QCoro::Task<QByteArray>()>;
     void setStage(Stage stage);
     void start(const QVariant &recipe, double factor, bool share);
+    void begin(Build build, const QString &title, Hand hand);
     void hold(QByteArray pdf, const QString &title);
     void refreshPrinters();
     QNetworkAccessManager *network();
     // The waiting document as a file of its own name, for a share sheet to read.
     QString writeShareFile();
-    static QCoro::Task<void> run(QPointer<RecipePrinting> self, Recipe recipe, double factor, bool share);
+    static QCoro::Task<void> run(QPointer<PdfPrinting> self, Build build, QString title, Hand hand);
 
     QPointer<AppState> m_app;
     Stage m_stage = Stage::Idle;
