@@ -39,10 +39,9 @@ void GroceryNotifier::reload()
 
 QCoro::Task<void> GroceryNotifier::refresh()
 {
-    QPointer<GroceryNotifier> self(this);
-    const quint64 n = m_generation.next();
     auto client = m_client->current();
     if (!client) {
+        m_generation.drop();
         m_state = {};
         m_loaded = false;
         emit changed();
@@ -51,23 +50,17 @@ QCoro::Task<void> GroceryNotifier::refresh()
     const quint64 changesAtStart = m_changes;
     m_state.loading = true;
     emit changed();
-    std::optional<GroceryList> list;
-    std::optional<ApiException> failure;
-    try {
-        list = co_await api::grocery(client);
-    } catch (const ApiException &e) {
-        failure = e;
-    } catch (const std::exception &e) {
-        failure = ApiException(failureText(e));
-    }
-    if (!self || !m_generation.is(n))
+    // Named before the wait: GCC 12 destroys a temporary lambda inside co_await twice.
+    auto fetch = [client] { return api::grocery(client); };
+    const auto outcome = co_await loadLatest<GroceryList>(this, m_generation, std::move(fetch));
+    if (!outcome)
         co_return;
     m_state.loading = false;
-    if (failure) {
+    if (outcome->failure) {
         // A list already shown stays; only a first load shows the failure.
-        m_state.error = failure->error();
+        m_state.error = outcome->failure->error();
         emit changed();
-        throw *failure;
+        throw *outcome->failure;
     }
     // A tick or removal made while this load ran may be missing from its answer: ask again
     // once the changes are through rather than show the list from before them.
@@ -79,7 +72,7 @@ QCoro::Task<void> GroceryNotifier::refresh()
         co_return;
     }
     m_state.error.reset();
-    setList(*list);
+    setList(*outcome->value);
 }
 
 void GroceryNotifier::setList(const GroceryList &list)
@@ -165,30 +158,16 @@ QCoro::Task<std::optional<GroceryAddResult>> GroceryNotifier::addText(QString te
     co_return co_await take(api::groceryAddText(c, text, confirm));
 }
 
-QCoro::Task<void> GroceryNotifier::toggle(qint64 id)
+QCoro::Task<void> GroceryNotifier::sendShown(std::function<QCoro::Task<void>()> send, std::function<void()> takeBack)
 {
-    auto c = client();
-    if (!c || !m_loaded)
-        co_return;
-    const auto before = item(id);
-    if (!before)
-        co_return;
     QPointer<GroceryNotifier> self(this);
-    const bool now = !before->checked;
-    for (GroceryItem &i : m_state.value.items)
-        if (i.id == id)
-            i.checked = now;
     beginChange();
     emit changed();
-    const QJsonObject changes{{QStringLiteral("checked"), now}};
     try {
-        co_await api::groceryUpdate(c, id, changes);
+        co_await send();
     } catch (...) {
         if (self) {
-            // Only this tick is taken back: other lines may have changed since, rightly.
-            for (GroceryItem &i : m_state.value.items)
-                if (i.id == id && i.checked == now)
-                    i.checked = before->checked;
+            takeBack();
             emit changed();
             endChange();
             reloadIfGone();
@@ -199,12 +178,36 @@ QCoro::Task<void> GroceryNotifier::toggle(qint64 id)
         endChange();
 }
 
+QCoro::Task<void> GroceryNotifier::toggle(qint64 id)
+{
+    auto c = client();
+    if (!c || !m_loaded)
+        co_return;
+    const auto before = item(id);
+    if (!before)
+        co_return;
+    const bool now = !before->checked;
+    for (GroceryItem &i : m_state.value.items)
+        if (i.id == id)
+            i.checked = now;
+    const QJsonObject changes{{QStringLiteral("checked"), now}};
+    std::function<QCoro::Task<void>()> send = [c, id, changes]() -> QCoro::Task<void> {
+        co_await api::groceryUpdate(c, id, changes);
+    };
+    std::function<void()> takeBack = [this, id, now, was = before->checked] {
+        // Only this tick is taken back: other lines may have changed since, rightly.
+        for (GroceryItem &i : m_state.value.items)
+            if (i.id == id && i.checked == now)
+                i.checked = was;
+    };
+    co_await sendShown(std::move(send), std::move(takeBack));
+}
+
 QCoro::Task<void> GroceryNotifier::remove(qint64 id)
 {
     auto c = client();
     if (!c || !m_loaded)
         co_return;
-    QPointer<GroceryNotifier> self(this);
     auto &items = m_state.value.items;
     const auto at = std::find_if(items.begin(), items.end(), [&](const GroceryItem &i) { return i.id == id; });
     if (at == items.end())
@@ -212,24 +215,14 @@ QCoro::Task<void> GroceryNotifier::remove(qint64 id)
     const qsizetype index = at - items.begin();
     const GroceryItem removed = *at;
     items.erase(at);
-    beginChange();
-    emit changed();
-    try {
-        co_await api::groceryDelete(c, id);
-    } catch (...) {
-        if (self) {
-            auto &now = m_state.value.items;
-            const bool back = std::any_of(now.begin(), now.end(), [&](const GroceryItem &i) { return i.id == id; });
-            if (!back)
-                now.insert(std::min(index, now.size()), removed);
-            emit changed();
-            endChange();
-            reloadIfGone();
-        }
-        throw;
-    }
-    if (self)
-        endChange();
+    std::function<QCoro::Task<void>()> send = [c, id] { return api::groceryDelete(c, id); };
+    std::function<void()> takeBack = [this, id, index, removed] {
+        auto &now = m_state.value.items;
+        const bool back = std::any_of(now.begin(), now.end(), [&](const GroceryItem &i) { return i.id == id; });
+        if (!back)
+            now.insert(std::min(index, now.size()), removed);
+    };
+    co_await sendShown(std::move(send), std::move(takeBack));
 }
 
 QCoro::Task<void> GroceryNotifier::updateText(qint64 id, QString text)

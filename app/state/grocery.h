@@ -6,6 +6,7 @@
 #include "models/grocery.h"
 
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -70,6 +71,9 @@ signals:
 private:
     QCoro::Task<std::optional<GroceryAddResult>> take(QCoro::Task<GroceryAddResult> call);
     void setList(const GroceryList &list);
+    // Sends a change already shown on the list; when it fails, takeBack() undoes it on the list
+    // and the failure goes on to the caller.
+    QCoro::Task<void> sendShown(std::function<QCoro::Task<void>()> send, std::function<void()> takeBack);
     // Inside a catch block: reloads when the failure says the line no longer exists.
     void reloadIfGone();
     // Changes under way: a load that raced one of them would show a list from before it.

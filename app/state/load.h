@@ -30,25 +30,42 @@ private:
     quint64 m_n = 0;
 };
 
-// The one load pattern of the holders. Starts fetch() (a call returning QCoro::Task<T>) under a new
-// generation and hands its outcome to done(value, failure) — unless the owner is gone or a newer
-// load started meanwhile. Failures never escape: done() receives them.
+// What one load brought back: the value, or the failure.
+template<typename T>
+struct LoadOutcome
+{
+    std::optional<T> value;
+    std::optional<ApiException> failure;
+};
+
+// The one load pattern of the holders, to wait for. Starts fetch() (a call returning
+// QCoro::Task<T>) under a new generation and gives its outcome; nothing when the owner is gone or
+// a newer load started meanwhile. Failures never escape: the outcome holds them.
+template<typename T, typename Fetch>
+QCoro::Task<std::optional<LoadOutcome<T>>> loadLatest(QObject *owner, Generation &generation, Fetch fetch)
+{
+    const QPointer<QObject> alive(owner);
+    const quint64 n = generation.next();
+    LoadOutcome<T> outcome;
+    try {
+        outcome.value = co_await fetch();
+    } catch (const ApiException &e) {
+        outcome.failure = e;
+    } catch (const std::exception &e) {
+        outcome.failure = ApiException(failureText(e));
+    }
+    if (!alive || !generation.is(n))
+        co_return std::nullopt;
+    co_return outcome;
+}
+
+// The same without waiting: hands the outcome to done(value, failure).
 template<typename T, typename Fetch, typename Done>
 void startLoad(QObject *owner, Generation &generation, Fetch fetch, Done done)
 {
-    const quint64 n = generation.next();
-    [](QPointer<QObject> owner, Generation *generation, quint64 n, Fetch fetch, Done done) -> QCoro::Task<void> {
-        std::optional<T> value;
-        std::optional<ApiException> failure;
-        try {
-            value = co_await fetch();
-        } catch (const ApiException &e) {
-            failure = e;
-        } catch (const std::exception &e) {
-            failure = ApiException(failureText(e));
-        }
-        if (!owner || !generation->is(n))
-            co_return;
-        done(std::move(value), std::move(failure));
-    }(QPointer<QObject>(owner), &generation, n, std::move(fetch), std::move(done));
+    [](QCoro::Task<std::optional<LoadOutcome<T>>> load, Done done) -> QCoro::Task<void> {
+        std::optional<LoadOutcome<T>> outcome = co_await std::move(load);
+        if (outcome)
+            done(std::move(outcome->value), std::move(outcome->failure));
+    }(loadLatest<T>(owner, generation, std::move(fetch)), std::move(done));
 }

@@ -38,10 +38,9 @@ void PantryNotifier::reload()
 
 QCoro::Task<void> PantryNotifier::refresh()
 {
-    QPointer<PantryNotifier> self(this);
-    const quint64 n = m_generation.next();
     auto client = m_client->current();
     if (!client) {
+        m_generation.drop();
         m_state = {};
         m_loaded = false;
         emit changed();
@@ -49,24 +48,18 @@ QCoro::Task<void> PantryNotifier::refresh()
     }
     m_state.loading = true;
     emit changed();
-    std::optional<PantryList> p;
-    std::optional<ApiException> failure;
-    try {
-        p = co_await api::pantry(client);
-    } catch (const ApiException &e) {
-        failure = e;
-    } catch (const std::exception &e) {
-        failure = ApiException(failureText(e));
-    }
-    if (!self || !m_generation.is(n))
+    // Named before the wait: GCC 12 destroys a temporary lambda inside co_await twice.
+    auto fetch = [client] { return api::pantry(client); };
+    const auto outcome = co_await loadLatest<PantryList>(this, m_generation, std::move(fetch));
+    if (!outcome)
         co_return;
-    if (failure) {
+    if (outcome->failure) {
         m_state.loading = false;
-        m_state.error = failure->error();
+        m_state.error = outcome->failure->error();
         emit changed();
-        throw *failure;
+        throw *outcome->failure;
     }
-    setPantry(*p);
+    setPantry(*outcome->value);
 }
 
 void PantryNotifier::setPantry(const PantryList &p)

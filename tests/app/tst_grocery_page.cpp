@@ -7,6 +7,9 @@
 #include "util/plan_days.h"
 
 #include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QQmlProperty>
 
 using namespace std::chrono_literals;
@@ -31,37 +34,6 @@ std::optional<GroceryItem> itemNamed(const GroceryList &l, const QString &name)
             return i;
     return std::nullopt;
 }
-
-void type(SignedIn &page, const QString &text)
-{
-    for (const QChar c : text)
-        QTest::keyClick(&page.view, c.toLatin1());
-}
-
-bool opened(SignedIn &page, const char *name)
-{
-    return QTest::qWaitFor([&] {
-        QObject *o = findByName(page.view.contentItem(), QString::fromLatin1(name));
-        return o && o->property("opened").toBool();
-    }, 5000);
-}
-
-struct ToastLog
-{
-    QStringList seen;
-    explicit ToastLog(SignedIn &page)
-    {
-        ToastController *t = page.state->toasts();
-        QObject::connect(t, &ToastController::changed, t, [this, t] {
-            if (t->visible() && (seen.isEmpty() || seen.last() != t->message()))
-                seen.append(t->message());
-        });
-    }
-    bool saw(const QString &part) const
-    {
-        return std::any_of(seen.begin(), seen.end(), [&](const QString &s) { return s.contains(part); });
-    }
-};
 
 // Another device of the household: its own sign-in, list and 5-second check.
 struct OtherDevice
@@ -209,6 +181,47 @@ private slots:
         QCOMPARE(page.state->toasts()->actionLabel(), QStringLiteral("Undo"));
         page.state->toasts()->triggerAction();
         QVERIFY(QTest::qWaitFor([&] { return itemNamed(page.state->grocery()->list(), name).has_value(); }, 5000));
+    }
+
+    // The list goes on paper from the menu or Ctrl+P; without a printer or a system dialog the
+    // program's own dialogs save it as a PDF where the user says.
+    void printsAndSavesTheList()
+    {
+        QTemporaryDir home;
+        qputenv("HOME", home.path().toUtf8());
+        SignedIn page;
+        QVERIFY(page.start());
+        QVERIFY(openGrocery(page));
+        ToastLog toasts(page);
+
+        page.find("groceryAddField")->forceActiveFocus();
+        QTest::keyClick(&page.view, Qt::Key_P, Qt::ControlModifier);
+        QVERIFY(opened(page, "printDialog"));
+        QTest::keyClick(&page.view, Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return !findByName(page.view.contentItem(), QStringLiteral("printDialog"))->property("visible").toBool(); }, 3000));
+
+        clickItem(&page.view, page.find("groceryMore"));
+        QVERIFY(opened(page, "groceryMenu"));
+        // Every entry shows its whole text and subtitle: the menu is as wide as they need.
+        for (const char *name : {"menuShareList", "menuPrintList", "menuSavePdf", "menuMoveToPantry", "menuClearAll"}) {
+            auto *content = page.find(name)->property("contentItem").value<QQuickItem *>();
+            QVERIFY2(content->width() >= content->implicitWidth() - 0.5, name);
+            QVERIFY2(content->implicitWidth() > 60, name);
+        }
+        clickItem(&page.view, page.find("menuSavePdf"));
+        QVERIFY(opened(page, "saveDialog"));
+        QQuickItem *path = page.find("savePath");
+        QVERIFY(path->property("text").toString().endsWith(QLatin1String("/Grocery-list.pdf")));
+        const QString target = home.filePath(QStringLiteral("list.pdf"));
+        path->setProperty("text", target);
+        path->forceActiveFocus();
+        QTest::keyClick(&page.view, Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return toasts.saw(QStringLiteral("Saved to ") + target); }, 5000));
+        QFile saved(target);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray pdf = saved.readAll();
+        QVERIFY(pdf.startsWith("%PDF-"));
+        QVERIFY(pdf.contains("Grocery list"));
     }
 
     void tickingKeepsTheListWhereItWas()

@@ -28,20 +28,6 @@ std::optional<PantryItem> itemNamed(const PantryList &p, const QString &name)
     return std::nullopt;
 }
 
-void type(SignedIn &page, const QString &text)
-{
-    for (const QChar c : text)
-        QTest::keyClick(&page.view, c.toLatin1());
-}
-
-bool opened(SignedIn &page, const char *name)
-{
-    return QTest::qWaitFor([&] {
-        QObject *o = findByName(page.view.contentItem(), QString::fromLatin1(name));
-        return o && o->property("opened").toBool();
-    }, 20000);
-}
-
 // A package label as a phone would see it: large type, a slight turn.
 QString labelPicture(const QString &dir, const QStringList &lines)
 {
@@ -121,7 +107,7 @@ private slots:
         QTemporaryDir dir;
         page.platform.files->next = {labelPicture(dir.path(), {QStringLiteral("COUSCOUS"), QStringLiteral("500 g")})};
         clickItem(&page.view, page.find("scanPhotoAction"));
-        QVERIFY(opened(page, "scanResultSheet"));
+        QVERIFY(opened(page, "scanResultSheet", 20000));
         shot(page.view, "pantry-scan");
         QQuickItem *add = page.find("scanAdd");
         QVERIFY(add->isEnabled());

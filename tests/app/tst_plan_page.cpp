@@ -50,22 +50,6 @@ QQuickItem *inDay(SignedIn &page, int day, const char *name)
     return items.isEmpty() ? nullptr : items.first();
 }
 
-bool opened(SignedIn &page, const char *name)
-{
-    return QTest::qWaitFor([&] {
-        QObject *o = findByName(page.view.contentItem(), QString::fromLatin1(name));
-        return o && o->property("opened").toBool();
-    }, 5000);
-}
-
-bool closed(SignedIn &page, const char *name)
-{
-    return QTest::qWaitFor([&] {
-        QObject *o = findByName(page.view.contentItem(), QString::fromLatin1(name));
-        return o && !o->property("visible").toBool();
-    }, 5000);
-}
-
 // Opens a meal's menu with the keyboard: the week, walked to the meal, then the Menu key.
 bool openMenuOf(SignedIn &page, int day, const QString &title)
 {
@@ -93,27 +77,7 @@ bool choose(SignedIn &page, const char *row)
     return closed(page, "planEntryMenu");
 }
 
-void typeText(QWindow *w, const QString &text)
-{
-    for (QChar c : text)
-        QTest::keyClick(w, c.toLatin1());
-}
-
 QString toast(SignedIn &page) { return page.state->toasts()->message(); }
-
-// Every message shown since it was made: a slow machine may replace or hide one before a check.
-struct ToastLog
-{
-    QStringList seen;
-    explicit ToastLog(SignedIn &page)
-    {
-        ToastController *t = page.state->toasts();
-        QObject::connect(t, &ToastController::changed, t, [this, t] {
-            if (t->visible() && (seen.isEmpty() || seen.last() != t->message()))
-                seen.append(t->message());
-        });
-    }
-};
 
 } // namespace
 
@@ -161,7 +125,7 @@ private slots:
         QTest::keyClick(&page.view, Qt::Key_Return);
         QVERIFY(opened(page, "recipePicker"));
         QTRY_VERIFY(page.find("pickerSearch")->hasActiveFocus());
-        typeText(&page.view, QStringLiteral("risotto"));
+        type(page, QStringLiteral("risotto"));
         QTRY_COMPARE(findByName(page.view.contentItem(), QStringLiteral("recipePickerModel"))->property("results").toList().size(), 1);
         QTest::keyClick(&page.view, Qt::Key_Down);
         QTRY_VERIFY(page.find("pickerResult0") && page.find("pickerResult0")->hasActiveFocus());
@@ -210,7 +174,7 @@ private slots:
         clickItem(&page.view, inDay(page, 2, "dayAdd"));
         QVERIFY(opened(page, "recipePicker"));
         clickItem(&page.view, page.find("pickerNote"));
-        typeText(&page.view, QStringLiteral("  Eat out  "));
+        type(page, QStringLiteral("  Eat out  "));
         clickItem(&page.view, page.find("pickerAddNote"));
         QVERIFY(opened(page, "planAddSheet"));
         QCOMPARE(page.find("planAddSubject")->property("text").toString(), QStringLiteral("Eat out"));
@@ -268,7 +232,7 @@ private slots:
         QVERIFY(opened(page, "servingsDialog"));
         QTRY_VERIFY(page.find("servingsField")->hasActiveFocus());
         page.find("servingsField")->setProperty("text", QString());
-        typeText(&page.view, QStringLiteral("6,5"));
+        type(page, QStringLiteral("6,5"));
         QTest::keyClick(&page.view, Qt::Key_Return);
         QTRY_VERIFY(entryTitled(page, 0, curry).value(QStringLiteral("subtitle")).toString().contains(QStringLiteral("6 ½ servings")));
 

@@ -3,6 +3,7 @@
 #include "api/session_api.h"
 #include "app.h"
 #include "core/theme.h"
+#include "util/toasts.h"
 
 #include "fake_platform.h"
 #include "qml_test_util.h"
@@ -12,6 +13,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 // The real frame, signed in to a fresh demo server, with the library loaded.
@@ -48,6 +50,47 @@ struct SignedIn
     }
 };
 
+// Types the text into whatever has the keyboard, a key at a time.
+inline void type(SignedIn &page, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(&page.view, c.toLatin1());
+}
+
+// Waits until the sheet, dialog or menu of that name is open (or has closed).
+inline bool opened(SignedIn &page, const char *name, int timeoutMs = 5000)
+{
+    return QTest::qWaitFor([&] {
+        QObject *o = findByName(page.view.contentItem(), QString::fromLatin1(name));
+        return o && o->property("opened").toBool();
+    }, timeoutMs);
+}
+
+inline bool closed(SignedIn &page, const char *name, int timeoutMs = 5000)
+{
+    return QTest::qWaitFor([&] {
+        QObject *o = findByName(page.view.contentItem(), QString::fromLatin1(name));
+        return o && !o->property("visible").toBool();
+    }, timeoutMs);
+}
+
+// Every message shown since it was made: a slow machine may replace or hide one before a check.
+struct ToastLog
+{
+    QStringList seen;
+    explicit ToastLog(SignedIn &page)
+    {
+        ToastController *t = page.state->toasts();
+        QObject::connect(t, &ToastController::changed, t, [this, t] {
+            if (t->visible() && (seen.isEmpty() || seen.last() != t->message()))
+                seen.append(t->message());
+        });
+    }
+    bool saw(const QString &part) const
+    {
+        return std::any_of(seen.begin(), seen.end(), [&](const QString &s) { return s.contains(part); });
+    }
+};
 
 // The id of a recipe of the library by its title, or 0.
 inline qint64 idOf(SignedIn &page, const QString &title)
