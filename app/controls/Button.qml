@@ -28,6 +28,17 @@ T.Button {
     rightPadding: kind === "text" ? 12 : 24
     spacing: 8
     font: Theme.labelLarge
+    // Enter presses the focused button as Space does, as on the desktop's own buttons.
+    Keys.onReturnPressed: (event) => control.pressByKey(event)
+    Keys.onEnterPressed: (event) => control.pressByKey(event)
+    function pressByKey(event) {
+        if (!control.enabled || event.isAutoRepeat)
+            return
+        if (control.checkable)
+            control.toggle()
+        control.clicked()
+        event.accepted = true
+    }
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
     Accessible.name: text

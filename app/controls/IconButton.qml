@@ -20,6 +20,17 @@ T.Button {
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
     Accessible.name: tip
+    // Enter presses the focused button as Space does, as on the desktop's own buttons.
+    Keys.onReturnPressed: (event) => control.pressByKey(event)
+    Keys.onEnterPressed: (event) => control.pressByKey(event)
+    function pressByKey(event) {
+        if (!control.enabled || event.isAutoRepeat)
+            return
+        if (control.checkable)
+            control.toggle()
+        control.clicked()
+        event.accepted = true
+    }
 
     contentItem: Item {
         Icon {

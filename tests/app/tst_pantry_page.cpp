@@ -115,7 +115,7 @@ private slots:
         clickItem(&page.view, add);
         QVERIFY(QTest::qWaitFor([&] { return page.state->toasts()->message() == QStringLiteral("Added 1 item to the pantry."); }, 5000));
         QVERIFY(QTest::qWaitFor([&] { return itemNamed(page.state->pantry()->pantry(), QStringLiteral("couscous")).has_value(); }, 5000));
-        QVERIFY(QTest::qWaitFor([&] { return !page.find("scanResultSheet"); }, 3000));
+        QVERIFY(closed(page, "scanResultSheet"));
 
         // A file that is not a picture: the server's reason, no sheet.
         QFile text(dir.path() + QStringLiteral("/notes.png"));
@@ -123,8 +123,7 @@ private slots:
         text.write("shopping: milk, eggs");
         text.close();
         page.platform.files->next = {text.fileName()};
-        QObject *model = findByName(page.view.contentItem(), QStringLiteral("pantryModel"));
-        QMetaObject::invokeMethod(model, "scanPhoto");
+        clickItem(&page.view, page.find("scanPhotoAction"));
         QVERIFY2(QTest::qWaitFor([&] { return page.state->toasts()->message() == QStringLiteral("That file is not a picture."); }, 10000), qPrintable(page.state->toasts()->message()));
 
         // A blank photo.
@@ -132,7 +131,8 @@ private slots:
         blank.fill(Qt::white);
         blank.save(dir.path() + QStringLiteral("/blank.png"));
         page.platform.files->next = {dir.path() + QStringLiteral("/blank.png")};
-        QMetaObject::invokeMethod(model, "scanPhoto");
+        QVERIFY(QTest::qWaitFor([&] { return page.find("scanPhotoAction"); }, 5000)); // back once the reading ends
+        clickItem(&page.view, page.find("scanPhotoAction"));
         QVERIFY(QTest::qWaitFor([&] {
             return page.state->toasts()->message().startsWith(QStringLiteral("Nothing recognisable in that photo"));
         }, 10000));
@@ -184,6 +184,52 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return model->property("view").toInt() == 2; }, 10000));
         clickItem(&page.view, page.find("openPantryButton"));
         QVERIFY(QTest::qWaitFor([&] { return page.find("pantryScreen") && !page.find("useItUpScreen"); }, 5000));
+    }
+
+    // Back by keyboard from one and two pages deep: each step shows the page before, and the
+    // keyboard is on that page so the next key works.
+    void backFromUseItUpByKeyboard()
+    {
+        SignedIn page;
+        QVERIFY(page.start());
+        QVERIFY(openPantry(page));
+        auto focusIn = [&](const char *screen) {
+            return QTest::qWaitFor([&] {
+                QQuickItem *s = page.find(screen);
+                QQuickItem *f = page.view.activeFocusItem();
+                return s && f && (f == s || s->isAncestorOf(f) || f == page.view.contentItem()
+                                  || f->isAncestorOf(s));
+            }, 5000);
+        };
+        auto showing = [&](const char *screen, const char *gone) {
+            return QTest::qWaitFor([&] { return page.find(screen) && !page.find(gone); }, 5000);
+        };
+
+        clickItem(&page.view, page.find("useItUpAction"));
+        QVERIFY(showing("useItUpScreen", "pantryScreen"));
+        QVERIFY(focusIn("useItUpScreen"));
+        QTest::keyClick(&page.view, Qt::Key_Escape);
+        QVERIFY(showing("pantryScreen", "useItUpScreen"));
+        QVERIFY(focusIn("pantryScreen"));
+
+        // Two deep: a recipe opened from use-it-up with the keyboard, then Alt+Left and Escape.
+        clickItem(&page.view, page.find("useItUpAction"));
+        clickItem(&page.view, page.find("course_any"));
+        clickItem(&page.view, page.find("missing_5"));
+        QVERIFY(QTest::qWaitFor([&] { return page.find("useItUpCard0"); }, 10000));
+        page.find("useItUpList")->forceActiveFocus();
+        QTest::keyClick(&page.view, Qt::Key_Return);
+        QVERIFY(showing("recipeScreen", "useItUpScreen"));
+        QVERIFY(focusIn("recipeScreen"));
+        QTest::keyClick(&page.view, Qt::Key_Left, Qt::AltModifier);
+        QVERIFY(showing("useItUpScreen", "recipeScreen"));
+        QVERIFY(focusIn("useItUpScreen"));
+        QTest::keyClick(&page.view, Qt::Key_Escape);
+        QVERIFY(showing("pantryScreen", "useItUpScreen"));
+        QVERIFY(focusIn("pantryScreen"));
+        QTest::keyClick(&page.view, Qt::Key_Escape);
+        // From a tab, back walks the tab history: the library, where the session started.
+        QVERIFY(showing("libraryScreen", "pantryScreen"));
     }
 };
 
