@@ -143,7 +143,9 @@ Item {
             wrapMode: Text.Wrap
         }
         Repeater {
-            model: services.openLines
+            // Made only while the sheet is open: a long list would otherwise build every row
+            // here, unseen, on each change of the list.
+            model: itemSheet.visible ? services.openLines : []
             ListItem {
                 id: lineRow
                 required property var modelData

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QStringList>
 #include <QVariantList>
 
 // A list of rows for a ListView that changes by moves, inserts and removals instead of a reset,
@@ -22,4 +23,5 @@ public:
 private:
     static QString keyOf(const QVariant &row);
     QVariantList m_rows;
+    QStringList m_keys; // m_rows' keys, in the same order
 };

@@ -14,6 +14,10 @@
 #include "screens/shopping_mode_model.h"
 #include "sheets/grocery_add_flow.h"
 #include "sheets/shopping_services.h"
+#include "util/keyed_rows.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
 
 namespace {
 QJsonObject obj(const char *text) { return QJsonDocument::fromJson(text).object(); }
@@ -250,6 +254,69 @@ private slots:
         QCOMPARE(add.value(QStringLiteral("size")).toString(), QStringLiteral("400 g"));
         QVERIFY(!add.contains(QStringLiteral("unit")));
         QVERIFY(!PantryDetected::fromJson(obj(R"({"name":"salt","already":true})")).keep);
+    }
+
+    // The list model changes by moves, inserts and removals and ends with exactly the new rows,
+    // whatever the change: the model tester checks every signal on the way.
+    void keyedRowsFollowEveryChange_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("first load") << "" << "abcde";
+        QTest::newRow("all gone") << "abcde" << "";
+        QTest::newRow("one moves up") << "abcde" << "dabce";
+        QTest::newRow("reversed") << "abcde" << "edcba";
+        QTest::newRow("inserted between") << "abe" << "abcde";
+        QTest::newRow("removed runs") << "abcdefg" << "adg";
+        QTest::newRow("replaced") << "abc" << "xyz";
+        QTest::newRow("mixed") << "abcdef" << "fxbyad";
+        QTest::newRow("key given twice") << "ab" << "aab";
+        QTest::newRow("twice to once") << "aab" << "ba";
+    }
+    void keyedRowsFollowEveryChange()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        auto rowsOf = [](const QString &keys, int version) {
+            QVariantList rows;
+            for (const QChar k : keys)
+                rows.append(QVariantMap{{QStringLiteral("key"), QString(k)}, {QStringLiteral("v"), version}});
+            return rows;
+        };
+        KeyedRows model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setRows(rowsOf(from, 1));
+        QCOMPARE(model.rows(), rowsOf(from, 1));
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        model.setRows(rowsOf(to, 2));
+        QCOMPARE(model.rows(), rowsOf(to, 2));
+        QCOMPARE(model.rowCount(), int(to.size()));
+        for (int i = 0; i < model.rowCount(); ++i)
+            QCOMPARE(model.data(model.index(i), Qt::UserRole), rowsOf(to, 2).at(i));
+        QCOMPARE(resets.size(), 0);
+    }
+
+    // A first load of a long list is one insert, and a tick one change: the view never rebuilds
+    // every row for one of them.
+    void keyedRowsBatchLoads()
+    {
+        QVariantList rows;
+        for (int i = 0; i < 300; ++i)
+            rows.append(QVariantMap{{QStringLiteral("key"), QString::number(i)}, {QStringLiteral("checked"), false}});
+        KeyedRows model;
+        QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy moves(&model, &QAbstractItemModel::rowsMoved);
+        model.setRows(rows);
+        QCOMPARE(inserts.size(), 1);
+        QVariantMap ticked = rows[5].toMap();
+        ticked[QStringLiteral("checked")] = true;
+        rows.removeAt(5);
+        rows.append(ticked);
+        model.setRows(rows);
+        QCOMPARE(moves.size(), 1);
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(inserts.size(), 1);
     }
 
     void useItUpItems()

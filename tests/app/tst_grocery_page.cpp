@@ -224,6 +224,65 @@ private slots:
         QVERIFY(pdf.contains("Grocery list"));
     }
 
+    // Tab walks from the add row back through the sale banner's buttons and forward again, each
+    // stop visible; Enter on a sale's "Add" puts it on the list.
+    void tabReachesTheSaleBanner()
+    {
+        SignedIn page;
+        QVERIFY(page.start());
+        QVERIFY(openGrocery(page));
+        QVERIFY(QTest::qWaitFor([&] { return page.find("saleAdd"); }, 10000));
+        page.find("groceryAddField")->forceActiveFocus();
+        QStringList backward;
+        for (int i = 0; i < 8; ++i) {
+            QTest::keyClick(&page.view, Qt::Key_Backtab, Qt::ShiftModifier);
+            QQuickItem *f = page.view.activeFocusItem();
+            QVERIFY(f && f->isVisible());
+            backward.append(f->objectName());
+        }
+        QVERIFY2(backward.contains(QStringLiteral("saleAdd")), qPrintable(backward.join(u',')));
+        QVERIFY2(backward.contains(QStringLiteral("salesHide")), qPrintable(backward.join(u',')));
+        // The banner's buttons come just before the add row, the header's before them.
+        QVERIFY2(backward.indexOf(QStringLiteral("saleAdd")) < backward.indexOf(QStringLiteral("salesHide")), qPrintable(backward.join(u',')));
+
+        // Forward again from the first sale's Add: the add row follows the banner.
+        while (page.view.activeFocusItem()->objectName() != QStringLiteral("saleAdd"))
+            QTest::keyClick(&page.view, Qt::Key_Tab);
+        ToastLog toasts(page);
+        QTest::keyClick(&page.view, Qt::Key_Return);
+        QVERIFY2(QTest::qWaitFor([&] { return toasts.saw(QStringLiteral(" to the list.")); }, 5000), qPrintable(toasts.seen.join(u'|')));
+        for (int i = 0; i < 6 && page.view.activeFocusItem()->objectName() != QStringLiteral("groceryAddField"); ++i)
+            QTest::keyClick(&page.view, Qt::Key_Tab);
+        QCOMPARE(page.view.activeFocusItem()->objectName(), QStringLiteral("groceryAddField"));
+    }
+
+    // A store's item-by-item search: one row per line still to buy, each opening the store's
+    // search for it and ticked once searched.
+    void storeSearchLineByLine()
+    {
+        SignedIn page;
+        QVERIFY(page.start());
+        QVERIFY(openGrocery(page));
+        clickItem(&page.view, page.find("shopAction"));
+        QVERIFY(opened(page, "shopSheet"));
+        clickItem(&page.view, page.find("shopStore0"));
+        QVERIFY(opened(page, "itemByItemSheet"));
+        const GroceryList &l = page.state->grocery()->list();
+        QList<QQuickItem *> rows;
+        for (const GroceryItem &i : l.items) {
+            QQuickItem *row = page.find(qPrintable(QStringLiteral("searchLine%1").arg(i.id)));
+            QCOMPARE(row != nullptr, !i.checked);
+            if (row)
+                rows.append(row);
+        }
+        QVERIFY(!rows.isEmpty());
+        const qsizetype before = page.platform.urls->opened.size();
+        clickItem(&page.view, rows.first());
+        QCOMPARE(page.platform.urls->opened.size(), before + 1);
+        QVERIFY(page.platform.urls->opened.last().toString().startsWith(QLatin1String("http")));
+        QTRY_COMPARE(rows.first()->property("done").toBool(), true);
+    }
+
     void tickingKeepsTheListWhereItWas()
     {
         SignedIn page;
