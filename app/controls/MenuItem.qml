@@ -24,6 +24,7 @@ T.MenuItem {
 
     // An item rather than a column: a column's children that take its width would leave it
     // no width of its own to report, and the menu would cut every entry short.
+    // qmllint disable deferred-property-id
     contentItem: Item {
         implicitWidth: Math.max(title.implicitWidth, subtitleText.visible ? subtitleText.implicitWidth : 0)
         implicitHeight: title.implicitHeight + (subtitleText.visible ? subtitleText.implicitHeight : 0)

@@ -47,7 +47,7 @@ ScreenPage {
         onActivated: groceryModel.refresh()
     }
     Shortcut {
-        sequence: StandardKey.Print
+        sequence: "Ctrl+P"
         enabled: screen.visible && groceryModel.hasLines && !printFlow.busy
         onActivated: printFlow.printGrocery()
     }

@@ -572,7 +572,7 @@ private slots:
         QCOMPARE(s->state->router()->currentTab(), 0);
 
         // Right-click opens the same menu; delete asks first with "Cancel" holding the keyboard,
-        // so a stray Enter deletes nothing; Tab to "Delete" and Enter confirms.
+        // so a stray Enter cancels; Tab to "Delete" and Enter confirms.
         auto *picnics = find(QStringLiteral("cookbookCard0"));
         QTest::mouseClick(&view, Qt::RightButton, {}, picnics->mapToScene(QPointF(20, picnics->height() - 20)).toPoint());
         QTRY_VERIFY(popupOpen("cookbookMenu"));
@@ -582,10 +582,16 @@ private slots:
         QCOMPARE(findByName(root, QStringLiteral("deleteCookbookDialog"))->property("title").toString(),
                  QStringLiteral("Delete “Picnics”?"));
         QTRY_VERIFY(find(QStringLiteral("deleteCancel"))->hasActiveFocus());
+        // Enter presses Cancel, the button that has the keyboard: nothing is deleted.
         QTest::keyClick(&view, Qt::Key_Return);
+        QTRY_VERIFY(popupClosed("deleteCookbookDialog"));
         QTest::qWait(200);
-        QVERIFY(popupOpen("deleteCookbookDialog"));
         QCOMPARE(s->state->cookbooks()->count(), 3);
+        QTest::mouseClick(&view, Qt::RightButton, {}, picnics->mapToScene(QPointF(20, picnics->height() - 20)).toPoint());
+        QTRY_VERIFY(popupOpen("cookbookMenu"));
+        click(QStringLiteral("cookbookDelete"));
+        QTRY_VERIFY(popupOpen("deleteCookbookDialog"));
+        QTRY_VERIFY(find(QStringLiteral("deleteCancel"))->hasActiveFocus());
         QTest::keyClick(&view, Qt::Key_Tab);
         QVERIFY(find(QStringLiteral("deleteConfirm"))->hasActiveFocus());
         QTest::keyClick(&view, Qt::Key_Return);
