@@ -103,12 +103,21 @@ Item {
         property int store: -1
         property string storeName: ""
         property var searched: ({})
+        // The lines, taken when the sheet opens and followed only while it is open: a long list
+        // would otherwise rebuild every row here, unseen, on each change of the list.
+        property var lines: []
+        Connections {
+            target: services
+            enabled: itemSheet.visible
+            function onLinesChanged() { itemSheet.lines = services.openLines }
+        }
         height: parent ? Math.min(implicitHeight, Math.round(parent.height * 0.85)) : implicitHeight
         spacing: 4
         function openFor(index, name) {
             store = index
             storeName = name
             searched = ({})
+            lines = services.openLines
             open()
         }
         onOpened: openStoreButton.forceActiveFocus()
@@ -143,9 +152,7 @@ Item {
             wrapMode: Text.Wrap
         }
         Repeater {
-            // Made only while the sheet is open: a long list would otherwise build every row
-            // here, unseen, on each change of the list.
-            model: itemSheet.visible ? services.openLines : []
+            model: itemSheet.lines
             ListItem {
                 id: lineRow
                 required property var modelData
