@@ -95,14 +95,7 @@ QByteArray renderGroceryPdf(const GroceryList &list, const QDate &date)
             any = true;
             Block block = std::exchange(pending, Block());
             const std::vector<Line> lines = wrap(lineRuns(item, st), textWidth);
-            for (size_t k = 0; k < lines.size(); ++k) {
-                const Line l = lines[k];
-                block.add({l.pitch(), [l, first = k == 0](Canvas &c, double x, double top) {
-                               if (first)
-                                   c.strokeRect(x, top + (l.height - boxSide) / 2, boxSide, boxSide, muted, 0.75);
-                               c.line(l, x + boxSide + boxGap, top);
-                           }});
-            }
+            addTickLines(block, lines, boxSide, boxGap);
             block.space(5);
             body.place(block);
         }

@@ -173,6 +173,18 @@ void addLines(Block &block, const std::vector<Line> &lines, double indent)
         block.add({l.pitch(), [l, indent](Canvas &c, double x, double top) { c.line(l, x + indent, top); }});
 }
 
+void addTickLines(Block &block, const std::vector<Line> &lines, double side, double gap)
+{
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const Line l = lines[k];
+        block.add({l.pitch(), [l, first = k == 0, side, gap](Canvas &c, double x, double top) {
+                       if (first)
+                           c.strokeRect(x, top + (l.height - side) / 2, side, side, muted, 0.75);
+                       c.line(l, x + side + gap, top);
+                   }});
+    }
+}
+
 namespace {
 
 void onHaruError(HPDF_STATUS error, HPDF_STATUS detail, void *data)

@@ -297,6 +297,9 @@ private:
 
 // Rows of plain wrapped text, shifted right by indent.
 void addLines(Block &block, const std::vector<Line> &lines, double indent = 0);
+// Rows of wrapped text after an empty square of that side to tick by hand, level with the first
+// line; the text starts gap after the square.
+void addTickLines(Block &block, const std::vector<Line> &lines, double side, double gap);
 
 // libharu reports errors through this; nothing may be thrown across its C frames, so the first
 // one is kept and raised afterwards.

@@ -216,15 +216,7 @@ void layOutIngredients(Flow &flow, const Styles &st, const Recipe &recipe, doubl
         if (ing.note && !ing.note->isEmpty())
             runs.push_back({winAnsiBytes(QStringLiteral(" (") + *ing.note + QLatin1Char(')')), st.note});
         const std::vector<Line> lines = wrap(runs, textWidth);
-        for (size_t k = 0; k < lines.size(); ++k) {
-            const Line l = lines[k];
-            // The tick square sits level with the first line.
-            block.add({l.pitch(), [l, first = k == 0](Canvas &c, double x, double top) {
-                           if (first)
-                               c.strokeRect(x, top + (l.height - squareSide) / 2, squareSide, squareSide, muted, 0.75);
-                           c.line(l, x + squareSide + squareGap, top);
-                       }});
-        }
+        addTickLines(block, lines, squareSide, squareGap);
         block.space(3);
         flow.place(block);
     }
