@@ -2,6 +2,7 @@
 // products read from its answers, the shopper's sign-in checked, the cart filled, and every
 // refusal, web page, time-out and unreachable store told in words.
 #include "api/kroger_direct.h"
+#include "models/kroger.h"
 
 #include "scripted_peer.h"
 #include "wait.h"
@@ -44,6 +45,12 @@ QString failureOf(QCoro::Task<T> task)
     return {};
 }
 
+// A search answer in the store's shape: prices, sizes and pictures of several kinds.
+const QByteArray searchAnswer = R"({"data":[{"upc":"0001","description":"Rolled oats","brand":"Acme","items":[{"size":"42 oz","price":{"regular":4.99,"promo":3.49}}],"images":[{"perspective":"back","sizes":[{"size":"large","url":"L"},{"size":"small","url":"back-small"}]},{"perspective":"front","sizes":[{"size":"xlarge","url":"X"},{"size":"medium","url":"front-medium"}]}]},{"description":"no code"},{"upc":"0002","description":"Butter","items":[{"size":"1 lb","price":{"regular":5.29,"promo":0}}],"images":[{"perspective":"top","sizes":[{"size":"thumbnail","url":"top-thumb"}]}]},{"upc":"0003","description":"Salt"}]})";
+
+// Connected to a store whose id is empty.
+const QByteArray connectedStatus = R"({"enabled":true,"connected":true,"chain":"Ralphs","location":{"id":"","name":"Main St"},"connect_url":"https://x/y","token":"active"})";
+
 } // namespace
 
 class TestKrogerDirect : public QObject
@@ -59,21 +66,62 @@ class TestKrogerDirect : public QObject
     }
 
 private slots:
+    // The server's records read leniently, with the defaults the sheet relies on.
+    void statusDefaults()
+    {
+        const KrogerStatus none = KrogerStatus::fromJson({});
+        QVERIFY(!none.enabled);
+        QVERIFY(!none.connected);
+        QCOMPARE(none.chain, QStringLiteral("Fred Meyer"));
+        QCOMPARE(none.modality, QStringLiteral("PICKUP"));
+        QCOMPARE(none.token, QStringLiteral("unverified"));
+        QCOMPARE(none.cartUrl, KrogerStatus::webCartUrl);
+        QVERIFY(!none.hasLocation());
+        const KrogerStatus s = KrogerStatus::fromJson(QJsonDocument::fromJson(connectedStatus).object());
+        QVERIFY(s.enabled && s.connected);
+        QCOMPARE(s.chain, QStringLiteral("Ralphs"));
+        QVERIFY(!s.hasLocation()); // an empty store id is no store
+        QCOMPARE(s.connectUrl.value_or(QString()), QStringLiteral("https://x/y"));
+    }
+
+    // A line starts selected only when it is worth buying and has something to buy.
+    void matchLinesStartSelectedWhenWorthBuying_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<QString>("label");
+        const QByteArray product = R"([{"upc":"1","description":"Oats"},{"upc":"2","description":"Oats 2"}])";
+        QTest::newRow("plain") << R"({"item":"oats","qty_text":"2 cups","candidates":)" + product + "}" << true << "2 cups oats";
+        QTest::newRow("staple") << R"({"item":"salt","staple":true,"candidates":)" + product + "}" << false << "salt";
+        QTest::newRow("pantry") << R"({"item":"rice","pantry":true,"candidates":)" + product + "}" << false << "rice";
+        QTest::newRow("duplicate") << R"({"item":"oats","duplicate":true,"candidates":)" + product + "}" << false << "oats";
+        QTest::newRow("nothing found") << QByteArray(R"({"raw":"1 tin of something","error":"no match"})") << false
+                                       << "1 tin of something";
+    }
+    void matchLinesStartSelectedWhenWorthBuying()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, selected);
+        QFETCH(QString, label);
+        KrogerMatchItem m = KrogerMatchItem::fromJson(QJsonDocument::fromJson(line).object());
+        QCOMPARE(m.selected, selected);
+        QCOMPARE(m.label(), label);
+        QCOMPARE(m.quantity, 1);
+        if (!m.candidates.isEmpty()) {
+            m.pick = 9; // held to the last candidate
+            QCOMPARE(m.product()->upc, QStringLiteral("2"));
+        } else {
+            QVERIFY(!m.product());
+        }
+    }
+
     // Products in the store's own shape: those without a UPC skipped, the first item's size and
     // prices (a promo of 0 is no sale), the front picture preferred.
     void searchReadsTheStoresProducts()
     {
         ScriptedPeer peer;
         QVERIFY(peer.listen());
-        const QByteArray answer = R"({"data":[
-            {"upc":"0001","description":"Rolled oats","brand":"Acme","items":[{"size":"42 oz","price":{"regular":4.99,"promo":3.49}}],
-             "images":[{"perspective":"back","sizes":[{"size":"large","url":"L"},{"size":"small","url":"back-small"}]},
-                       {"perspective":"front","sizes":[{"size":"xlarge","url":"X"},{"size":"medium","url":"front-medium"}]}]},
-            {"description":"no code"},
-            {"upc":"0002","description":"Butter","items":[{"size":"1 lb","price":{"regular":5.29,"promo":0}}],
-             "images":[{"perspective":"top","sizes":[{"size":"thumbnail","url":"top-thumb"}]}]},
-            {"upc":"0003","description":"Salt"}]})";
-        peer.push({200, "application/json", answer});
+        peer.push({200, "application/json", searchAnswer});
         const QList<KrogerProduct> products = waitTask(client(peer).search(QStringLiteral("half & half"), 4));
         QCOMPARE(products.size(), 3);
         QCOMPARE(products[0].upc, QStringLiteral("0001"));
