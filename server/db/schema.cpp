@@ -416,6 +416,34 @@ CREATE TABLE store_sales (
 CREATE INDEX store_sales_days ON store_sales(ends, starts);
 )SQL";
 
+// The household's connection to the store: the shopper's tokens (sealed with the server's key),
+// the store chosen, the last word on the sign-in, and the state that ties a sign-in in the
+// browser back to the household.
+constexpr const char* kVersion8 = R"SQL(
+CREATE TABLE kroger_links (
+  household_id  INTEGER PRIMARY KEY REFERENCES households(id) ON DELETE CASCADE,
+  access_token  TEXT,
+  refresh_token TEXT,
+  expires_at    INTEGER NOT NULL DEFAULT 0,
+  location_id   TEXT,
+  location_name TEXT,
+  modality      TEXT NOT NULL DEFAULT 'PICKUP',
+  token_state   TEXT NOT NULL DEFAULT 'unverified',
+  token_detail  TEXT NOT NULL DEFAULT '',
+  verified_at   TEXT,
+  profile_id    TEXT,
+  oauth_state   TEXT UNIQUE,
+  oauth_sealed  TEXT,
+  oauth_started INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE kroger_prefs (
+  household_id INTEGER NOT NULL REFERENCES households(id) ON DELETE CASCADE,
+  term_key     TEXT NOT NULL,
+  product      TEXT NOT NULL,
+  PRIMARY KEY (household_id, term_key)
+);
+)SQL";
+
 }  // namespace
 
 void migrate(Database& db) {
@@ -470,6 +498,12 @@ CREATE TABLE pictures (
         Transaction tx(db);
         db.exec(kVersion7);
         db.exec("PRAGMA user_version = 7");
+        tx.commit();
+    }
+    if (version < 8) {
+        Transaction tx(db);
+        db.exec(kVersion8);
+        db.exec("PRAGMA user_version = 8");
         tx.commit();
     }
 }

@@ -5,6 +5,7 @@ class Server;
 }
 
 namespace kw {
+struct ServerConfig;
 namespace db {
 class Connections;
 }
@@ -14,5 +15,7 @@ class Connections;
 void addRegisterPage(httplib::Server& server, db::Connections& connections);
 // The server's own pictures, by name, for image_url addresses in recipe answers.
 void addMediaRoute(httplib::Server& server, db::Connections& connections);
+// Where the store sends the browser back after the shopper signed in on its page.
+void addKrogerCallbackPage(httplib::Server& server, db::Connections& connections, const ServerConfig& config);
 
 }  // namespace kw

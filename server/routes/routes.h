@@ -21,6 +21,7 @@ void addGroceryRoutes(Router& router);
 void addPantryRoutes(Router& router);
 void addShoppingRoutes(Router& router);
 void addPantryPhotoRoutes(Router& router);
+void addKrogerRoutes(Router& router);
 
 inline void addAllRoutes(Router& router) {
     addAuthRoutes(router);
@@ -41,5 +42,6 @@ inline void addAllRoutes(Router& router) {
     addPantryRoutes(router);
     addShoppingRoutes(router);
     addPantryPhotoRoutes(router);
+    addKrogerRoutes(router);
 }
 }  // namespace kw

@@ -16,6 +16,7 @@
 #include "heuristics/text_match.h"
 #include "routes/routes.h"
 #include "store/grocery.h"
+#include "store/kroger.h"
 #include "store/pantry.h"
 #include "store/settings.h"
 #include "store/shopping.h"
@@ -33,22 +34,14 @@ std::optional<std::string> instacartKey(Request& req) {
     return settings::secret(req.db, "instacart_api_key", req.config.secretKey);
 }
 
-json providers(Request& req) { return {{"kroger", false}, {"instacart", instacartKey(req).has_value()}}; }
-
-// "https://host[:port]" and nothing after it: the path is fixed by the service.
-std::optional<std::string> serviceBase(std::string base) {
-    while (!base.empty() && base.back() == '/') base.pop_back();
-    const bool https = base.rfind("https://", 0) == 0, http = base.rfind("http://", 0) == 0;
-    if (!https && !http) return std::nullopt;
-    auto rest = base.substr(https ? 8 : 7);
-    if (rest.empty() || rest.find_first_of("/?#@ ") != std::string::npos) return std::nullopt;
-    return base;
+json providers(Request& req) {
+    return {{"kroger", kroger::configured(req.db, req.config.secretKey)}, {"instacart", instacartKey(req).has_value()}};
 }
 
 json instacartLink(Request& req) {
     auto key = instacartKey(req);
     if (!key) throw ApiError(409, "Instacart is not set up on this server.", {{"not_configured", true}});
-    auto base = serviceBase(settings::get(req.db, "instacart_base_url").value_or(kInstacartDefaultBase));
+    auto base = settings::serviceAddress(req.db, "instacart_base_url", kInstacartDefaultBase);
     if (!base) throw ApiError(502, "The server's Instacart address is not a web address.");
 
     json lineItems = json::array();

@@ -20,8 +20,18 @@ void set(db::Database& db, const std::string& key, const std::optional<std::stri
            {key, *value});
 }
 
+std::optional<std::string> serviceAddress(db::Database& db, const std::string& key, const std::string& fallback) {
+    std::string base = get(db, key).value_or(fallback);
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    const bool https = base.rfind("https://", 0) == 0, http = base.rfind("http://", 0) == 0;
+    if (!https && !http) return std::nullopt;
+    const auto rest = base.substr(https ? 8 : 7);
+    if (rest.empty() || rest.find_first_of("/?#@ ") != std::string::npos) return std::nullopt;
+    return base;
+}
+
 const std::vector<std::string>& secretKeys() {
-    static const std::vector<std::string> keys = {"instacart_api_key"};
+    static const std::vector<std::string> keys = {"instacart_api_key", "kroger_client_secret"};
     return keys;
 }
 

@@ -12,6 +12,10 @@ namespace kw::settings {
 std::optional<std::string> get(db::Database& db, const std::string& key);
 void set(db::Database& db, const std::string& key, const std::optional<std::string>& value);
 
+// An outside service's address from a setting (or the default): "https://host[:port]" with
+// nothing after it, since the paths are the service's own; none when the setting is not one.
+std::optional<std::string> serviceAddress(db::Database& db, const std::string& key, const std::string& fallback);
+
 // Keys the server sends to outside services: kept sealed with the server's key.
 const std::vector<std::string>& secretKeys();
 // A secret setting, unsealed; a value someone stored in the clear is read as it stands (and is
