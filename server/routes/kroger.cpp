@@ -13,12 +13,18 @@
 #include "core/api.h"
 #include "core/clock.h"
 #include "core/html.h"
+#include "core/json_util.h"
 #include "core/request_log.h"
 #include "db/connections.h"
 #include "db/database.h"
 #include "routes/pages.h"
 #include "routes/routes.h"
+#include "heuristics/grocery_lines.h"
+#include "heuristics/text_match.h"
+#include "store/grocery.h"
 #include "store/kroger.h"
+#include "store/pantry.h"
+#include "store/recipe_store.h"
 #include "store/settings.h"
 
 namespace kw {
@@ -300,6 +306,272 @@ json direct(Request& req) {
     return o;
 }
 
+// ---- Products and the cart ----
+
+constexpr size_t kMaxMatchLines = 80;
+constexpr int kMaxQuantity = 20;
+
+// The store's product answer in the shape the program reads.
+json productsOf(const json& answer) {
+    json out = json::array();
+    if (!answer.contains("data") || !answer["data"].is_array()) return out;
+    for (const auto& p : answer["data"]) {
+        if (!p.is_object() || !p.contains("upc") || !p["upc"].is_string()) continue;
+        auto textOf = [](const json& o, const char* k) {
+            return o.is_object() && o.contains(k) && o[k].is_string() ? o[k].get<std::string>() : std::string();
+        };
+        json product = {{"upc", p["upc"]}, {"description", textOf(p, "description")}, {"brand", textOf(p, "brand")}};
+        if (p.contains("items") && p["items"].is_array() && !p["items"].empty()) {
+            const auto& item = p["items"][0];
+            product["size"] = textOf(item, "size");
+            if (item.is_object() && item.contains("price") && item["price"].is_object()) {
+                const auto& price = item["price"];
+                if (price.contains("regular") && price["regular"].is_number()) product["price"] = price["regular"];
+                if (price.contains("promo") && price["promo"].is_number() && price["promo"].get<double>() > 0)
+                    product["promo"] = price["promo"];
+            }
+        } else {
+            product["size"] = "";
+        }
+        // The front picture when there is one, at a size a list row shows.
+        if (p.contains("images") && p["images"].is_array())
+            for (const auto& image : p["images"]) {
+                const bool front = textOf(image, "perspective") == "front";
+                if (product.contains("image") && !front) continue;
+                if (!image.is_object() || !image.contains("sizes") || !image["sizes"].is_array()) continue;
+                for (const auto& size : image["sizes"]) {
+                    const auto name = textOf(size, "size");
+                    if (name == "medium" || name == "small" || name == "thumbnail") {
+                        product["image"] = textOf(size, "url");
+                        break;
+                    }
+                }
+                if (front && product.contains("image")) break;
+            }
+        out.push_back(std::move(product));
+    }
+    return out;
+}
+
+// Products for a term at the household's store. Throws ApiError("edge-blocked") when the store
+// refuses the server.
+json searchProducts(const Setup& s, const std::string& token, const std::string& term, int limit,
+                    const std::optional<std::string>& locationId) {
+    std::string path = "/v1/products?filter.term=" + formEncode(term) + "&filter.limit=" + std::to_string(limit);
+    if (locationId && !locationId->empty()) path += "&filter.locationId=" + formEncode(*locationId);
+    const Reply r = send(s, "GET", path, {{"Authorization", "Bearer " + token}, {"Accept", "application/json"}});
+    auto o = r.object();
+    if (r.status != 200 || !o) refused(r);
+    return productsOf(*o);
+}
+
+std::string lowerTrimmed(const std::string& text) {
+    std::string out = trim(text);
+    for (auto& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+struct MatchLine {
+    std::string raw, item, qtyText;
+    bool staple = false, pantry = false;
+};
+
+// Search words for a line, best first: the item, then its last two words, then its last word.
+std::vector<std::string> termsFor(const std::string& item) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : lowerTrimmed(item) + " ") {
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '\'') {
+            word += c;
+        } else if (!word.empty()) {
+            words.push_back(word);
+            word.clear();
+        }
+    }
+    std::vector<std::string> terms;
+    auto addTerm = [&](size_t from) {
+        std::string t;
+        for (size_t i = from; i < words.size(); ++i) t += (t.empty() ? "" : " ") + words[i];
+        if (!t.empty() && std::find(terms.begin(), terms.end(), t) == terms.end()) terms.push_back(t);
+    };
+    addTerm(0);
+    if (words.size() > 2) addTerm(words.size() - 2);
+    if (words.size() > 1) addTerm(words.size() - 1);
+    return terms;
+}
+
+std::vector<MatchLine> linesToMatch(Request& req) {
+    const auto household = req.me().householdId;
+    const auto home = pantry::load(req.db, household);
+    std::vector<MatchLine> lines;
+    if (auto ids = req.query("pantry"); ids && !ids->empty()) {
+        std::vector<int64_t> wanted;
+        size_t at = 0;
+        while (at <= ids->size()) {
+            const auto comma = ids->find(',', at);
+            const auto part = ids->substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+            char* end = nullptr;
+            const long long id = std::strtoll(part.c_str(), &end, 10);
+            if (part.empty() || *end != '\0' || id <= 0) badRequest("\"pantry\" must list pantry item ids.");
+            wanted.push_back(id);
+            if (comma == std::string::npos) break;
+            at = comma + 1;
+        }
+        for (const auto& item : pantry::items(req.db, household))
+            if (std::find(wanted.begin(), wanted.end(), item.id) != wanted.end())
+                lines.push_back({item.name, item.name, "", false, false});
+    } else if (req.query("list") == "1") {
+        for (const auto& item : grocery::items(req.db, household)) {
+            if (item.checked) continue;
+            lines.push_back({grocery::label(item), item.name, item.buy.empty() ? item.qtyText : item.buy, item.staple,
+                             pantry::covers(home, item.name).value_or(false)});
+        }
+    } else {
+        const auto idText = req.query("recipe_id").value_or("");
+        char* end = nullptr;
+        const long long id = std::strtoll(idText.c_str(), &end, 10);
+        if (idText.empty() || *end != '\0' || id <= 0) badRequest("Send pantry, list=1 or a recipe_id.");
+        recipes::requireInHousehold(req.db, household, id);
+        double factor = 1;
+        if (auto f = req.query("factor")) factor = std::strtod(f->c_str(), nullptr);
+        if (!(factor > 0) || factor > 100) badRequest("\"factor\" must be above 0 and at most 100.");
+        for (const auto& row : recipes::loadIngredients(req.db, id)) {
+            const auto& name = row.item.empty() ? row.raw : row.item;
+            if (trim(name).empty() || heuristics::isFreeIngredient(name)) continue;
+            const auto line = heuristics::grocery::fromIngredient(name, row.qty, row.qtyHigh, row.unit, factor);
+            lines.push_back({row.raw, line.name, heuristics::grocery::qtyText(line.qty, line.unit),
+                             heuristics::grocery::isStaple(line.name), pantry::covers(home, line.name).value_or(false)});
+        }
+    }
+    if (lines.size() > kMaxMatchLines) lines.resize(kMaxMatchLines);
+    return lines;
+}
+
+json match(Request& req) {
+    auto s = requireSetup(req);
+    const auto household = req.me().householdId;
+    auto link = kroger::load(req.db, household, req.config.secretKey);
+    if (!link.locationId) throw ApiError(409, "Choose your store first.");
+    const auto lines = linesToMatch(req);
+    const std::string token = appToken(s);
+    bool edgeBlocked = false;
+    std::vector<std::string> seen;
+    json items = json::array();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const auto& line = lines[i];
+        const auto key = heuristics::grocery::itemKey(line.item);
+        const auto terms = termsFor(line.item);
+        json entry = {{"index", i},          {"raw", line.raw},           {"item", line.item},
+                      {"qty_text", line.qtyText}, {"term", terms.empty() ? "" : terms.front()},
+                      {"terms", terms},      {"staple", line.staple},     {"pantry", line.pantry},
+                      {"duplicate", std::find(seen.begin(), seen.end(), key) != seen.end()},
+                      {"remembered", false}, {"candidates", json::array()}};
+        seen.push_back(key);
+        if (entry["duplicate"].get<bool>() || terms.empty()) {
+            items.push_back(std::move(entry));
+            continue;
+        }
+        json candidates = json::array();
+        if (auto preferred = kroger::preferred(req.db, household, key)) {
+            candidates.push_back(*preferred);
+            entry["remembered"] = true;
+        }
+        if (!edgeBlocked) {
+            try {
+                for (const auto& term : terms) {
+                    json found = searchProducts(s, token, term, 4, link.locationId);
+                    if (found.empty()) continue;
+                    for (auto& p : found)
+                        if (candidates.empty() || p["upc"] != candidates[0]["upc"]) candidates.push_back(std::move(p));
+                    break;
+                }
+            } catch (const ApiError& e) {
+                if (std::string(e.what()) == "edge-blocked")
+                    edgeBlocked = true;
+                else
+                    entry["error"] = e.what();
+            }
+        }
+        if (candidates.empty() && !edgeBlocked && !entry.contains("error"))
+            entry["error"] = "no match found for \u201c" + entry["term"].get<std::string>() + "\u201d";
+        entry["candidates"] = std::move(candidates);
+        items.push_back(std::move(entry));
+    }
+    json answer = {{"items", items}, {"modality", link.modality}, {"edge_blocked", edgeBlocked}};
+    answer["location"] = {{"id", *link.locationId}, {"name", link.locationName.value_or("")}};
+    return answer;
+}
+
+json search(Request& req) {
+    auto s = requireSetup(req);
+    const std::string term = trim(req.query("term").value_or(""));
+    if (term.empty() || term.size() > 100) badRequest("Type what to look for.");
+    auto link = kroger::load(req.db, req.me().householdId, req.config.secretKey);
+    try {
+        return {{"products", searchProducts(s, appToken(s), term, 10, link.locationId)}};
+    } catch (const ApiError& e) {
+        // The device searches itself when the server is refused.
+        if (std::string(e.what()) == "edge-blocked") throw ApiError(502, "The store refused the server (HTTP 403).");
+        throw;
+    }
+}
+
+json prefer(Request& req) {
+    requireSetup(req);
+    const auto& b = req.body();
+    const std::string term = b.contains("term") && b["term"].is_string() ? trim(b["term"].get<std::string>()) : "";
+    if (term.empty()) badRequest("Say which line the product is for.");
+    if (!b.contains("product") || !b["product"].is_object() || !b["product"].contains("upc") ||
+        !b["product"]["upc"].is_string() || b["product"]["upc"].get<std::string>().empty())
+        badRequest("Send the product with its upc.");
+    // Only the fields the program reads are kept.
+    json product = json::object();
+    for (const char* k : {"upc", "description", "brand", "size", "price", "promo", "image"})
+        if (b["product"].contains(k) && (b["product"][k].is_string() || b["product"][k].is_number()))
+            product[k] = b["product"][k];
+    kroger::prefer(req.db, req.me().householdId, heuristics::grocery::itemKey(term), product.dump());
+    return {{"ok", true}};
+}
+
+json cart(Request& req) {
+    auto s = requireSetup(req);
+    const auto household = req.me().householdId;
+    const auto& b = req.body();
+    if (!b.contains("items") || !b["items"].is_array() || b["items"].empty()) badRequest("Nothing to add.");
+    auto link = kroger::load(req.db, household, req.config.secretKey);
+    json items = json::array();
+    for (const auto& i : b["items"]) {
+        if (!i.is_object() || !i.contains("upc") || !i["upc"].is_string() || i["upc"].get<std::string>().empty())
+            badRequest("Every item needs its upc.");
+        int quantity = i.contains("quantity") && i["quantity"].is_number_integer() ? i["quantity"].get<int>() : 1;
+        quantity = std::clamp(quantity, 1, kMaxQuantity);
+        items.push_back({{"upc", i["upc"]}, {"quantity", quantity}, {"modality", link.modality}});
+    }
+    if (items.size() > kMaxMatchLines) badRequest("At most 80 items at a time.");
+    const std::string body = json{{"items", items}}.dump();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto token = shopperToken(s, req, link, attempt > 0);
+        if (!token)
+            throw ApiError(409, "Connect your " + s.chain + " account first.",
+                           {{"not_connected", true}, {"connect_url", connectUrl(s, req)}});
+        const Reply r = send(s, "PUT", "/v1/cart/add",
+                             {{"Authorization", "Bearer " + *token}, {"Accept", "application/json"}}, body,
+                             "application/json");
+        if (r.status == 401 && attempt == 0) continue;
+        if (r.status == 401) {
+            kroger::setVerdict(req.db, household, "inactive", "HTTP 401", std::nullopt);
+            throw ApiError(409, "Connect your " + s.chain + " account first.",
+                           {{"not_connected", true}, {"connect_url", connectUrl(s, req)}});
+        }
+        if (r.status < 200 || r.status > 299) refused(r);
+        if (r.webPage())
+            throw ApiError(502, "The store answered with a web page instead of adding the items (HTTP " +
+                                    std::to_string(r.status) + ").");
+        return {{"added", items.size()}, {"cart_url", s.cartUrl}};
+    }
+    refused(Reply{});
+}
+
 void showPage(httplib::Response& res, int status, const std::string& title, const std::string& text) {
     html::answer(res, status, html::page(title, "<h1>" + html::escape(title) + "</h1>\n<p>" + html::escape(text) + "</p>\n"));
 }
@@ -342,6 +614,10 @@ void addKrogerRoutes(Router& router) {
     router.add("POST", "kroger/location", Access::Member, setLocation);
     router.add("GET", "kroger/locations", Access::Member, locations);
     router.add("GET", "kroger/direct", Access::Member, direct);
+    router.add("GET", "kroger/match", Access::Member, match);
+    router.add("GET", "kroger/search", Access::Member, search);
+    router.add("POST", "kroger/prefer", Access::Member, prefer);
+    router.add("POST", "kroger/cart", Access::Member, cart);
 }
 
 void addKrogerCallbackPage(httplib::Server& server, db::Connections& connections, const ServerConfig& config) {

@@ -77,6 +77,21 @@ void setVerdict(db::Database& db, int64_t household, const std::string& state, c
            {state, detail, db::opt(profileId), household});
 }
 
+std::optional<nlohmann::json> preferred(db::Database& db, int64_t household, const std::string& itemKey) {
+    auto text = db.scalarText("SELECT product FROM kroger_prefs WHERE household_id = ? AND term_key = ?",
+                              {household, itemKey});
+    if (!text) return std::nullopt;
+    auto j = nlohmann::json::parse(*text, nullptr, false);
+    if (!j.is_object()) return std::nullopt;
+    return j;
+}
+
+void prefer(db::Database& db, int64_t household, const std::string& itemKey, const std::string& productJson) {
+    db.run("INSERT INTO kroger_prefs (household_id, term_key, product) VALUES (?, ?, ?) "
+           "ON CONFLICT(household_id, term_key) DO UPDATE SET product = excluded.product",
+           {household, itemKey, productJson});
+}
+
 std::string signInState(db::Database& db, int64_t household, int64_t now, const std::string& sealKey) {
     ensureRow(db, household);
     // Kept half an hour short of its end, so that a page opened with it has time to finish.

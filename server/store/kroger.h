@@ -1,5 +1,7 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,6 +40,10 @@ void clearTokens(db::Database& db, int64_t household);
 void setLocation(db::Database& db, int64_t household, const std::string& id, const std::string& name);
 void setVerdict(db::Database& db, int64_t household, const std::string& state, const std::string& detail,
                 const std::optional<std::string>& profileId);
+
+// The household's remembered product for an item (the product as JSON), and remembering one.
+std::optional<nlohmann::json> preferred(db::Database& db, int64_t household, const std::string& itemKey);
+void prefer(db::Database& db, int64_t household, const std::string& itemKey, const std::string& productJson);
 
 // The unguessable state of a sign-in in the browser: the one made within the last hour, so that a
 // page already open keeps working, else a fresh one.

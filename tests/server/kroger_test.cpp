@@ -23,7 +23,11 @@ struct StorePeer {
     LoopbackPeer peer;
     std::mutex mutex;
     std::string profileMode = "ok";  // "ok", "expired" (user-1 refused), "edge" (a web page)
+    std::string productsMode = "ok";  // "ok" or "edge"
+    int cartStatus = 204;
     std::vector<std::string> grants;
+    std::vector<std::string> searched;
+    std::vector<json> carts;
 
     StorePeer() {
         auto& s = peer.server();
@@ -77,7 +81,45 @@ struct StorePeer {
                   {"name":"no id"}]})",
                 "application/json");
         });
+        // Products by search word: oats, butter and chickpeas are in stock; the rest is not.
+        s.Get("/v1/products", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex);
+            const auto term = req.get_param_value("filter.term");
+            searched.push_back(term + "@" + req.get_param_value("filter.locationId"));
+            if (productsMode == "edge") {
+                res.status = 403;
+                res.set_content("<html>Access Denied</html>", "text/html");
+                return;
+            }
+            std::string data = "[]";
+            if (term == "rolled oats" || term == "oats")
+                data = R"([{"upc":"0001","description":"Old Fashioned Oats","brand":"Kroger","items":[{"size":"42 oz","price":{"regular":4.99,"promo":0}}]}])";
+            else if (term == "butter")
+                data = R"([{"upc":"0002","description":"Salted Butter","items":[{"size":"1 lb","price":{"regular":5.29,"promo":3.99}}]},{"upc":"0003","description":"Unsalted Butter"}])";
+            res.set_content(R"({"data":)" + data + "}", "application/json");
+        });
+        s.Put("/v1/cart/add", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex);
+            const auto auth = req.get_header_value("Authorization");
+            if (profileMode == "edge") {
+                res.status = 403;
+                res.set_content("<html>Access Denied</html>", "text/html");
+                return;
+            }
+            if (auth != "Bearer user-2" && !(auth == "Bearer user-1" && profileMode == "ok")) {
+                res.status = 401;
+                return;
+            }
+            carts.push_back(json::parse(req.body, nullptr, false));
+            res.status = cartStatus;
+            if (cartStatus == 200) res.set_content("<html>Sign in</html>", "text/html");
+        });
         peer.start();
+    }
+    template <typename F>
+    auto locked(F&& f) {
+        std::lock_guard lock(mutex);
+        return f();
     }
     void setProfile(std::string mode) {
         std::lock_guard lock(mutex);
@@ -205,6 +247,109 @@ TEST(Kroger, SignInOnTheStoresPageConnectsTheHousehold) {
     EXPECT_EQ(status.body["connected"], false);
     EXPECT_EQ(status.body["location"]["id"], "70100123");
     EXPECT_FALSE(ada.get("kroger/direct").body.contains("user_token"));
+}
+
+// Lines matched to products at the chosen store, the household's choices remembered, the
+// store's refusal left to the device, and the cart filled with the shopper's token.
+TEST(Kroger, MatchSearchAndCart) {
+    ServerProcess server;
+    auto ada = Api::login(server.port(), "ada@kettlewise.test");
+    StorePeer store;
+    {
+        kw::db::Database db(server.dbPath());
+        kw::settings::set(db, "kroger_client_id", "kw-client");
+        kw::settings::set(db, "kroger_client_secret", "kw-secret");
+        kw::settings::set(db, "kroger_api_base", store.peer.url());
+        kw::settings::set(db, "kroger_redirect_url", "http://kettlewise.test/kroger/callback");
+    }
+    // No store yet: matching says so.
+    EXPECT_EQ(ada.get("kroger/match", {{"list", "1"}}).status, 409);
+    ada.post("kroger/location", {{"location_id", "70100123"}, {"name", "Fred Meyer - Hawthorne"}});
+
+    ada.post("grocery/clear", {{"all", true}});
+    ada.post("grocery", {{"text", "2 cups rolled oats\n1 lb butter\nsalt\n1 jar of unicorn jam\nbutter"}, {"confirm", true}});
+    auto matched = ada.get("kroger/match", {{"list", "1"}});
+    ASSERT_EQ(matched.status, 200) << matched.body.dump();
+    EXPECT_EQ(matched.body["edge_blocked"], false);
+    EXPECT_EQ(matched.body["location"]["name"], "Fred Meyer - Hawthorne");
+    std::map<std::string, json> byItem;
+    int duplicates = 0;
+    for (const auto& i : matched.body["items"]) {
+        if (i["duplicate"].get<bool>()) {
+            ++duplicates;
+            EXPECT_TRUE(i["candidates"].empty());  // never searched, never sent
+        } else {
+            byItem[i["item"]] = i;
+        }
+    }
+    EXPECT_EQ(duplicates, 1);
+    ASSERT_TRUE(byItem.count("rolled oats")) << matched.body.dump();
+    EXPECT_EQ(byItem["rolled oats"]["candidates"][0]["upc"], "0001");
+    EXPECT_FALSE(byItem["rolled oats"]["candidates"][0].contains("promo"));  // a promo of 0 is no sale
+    EXPECT_EQ(byItem["butter"]["candidates"].size(), 2u);
+    EXPECT_EQ(byItem["butter"]["candidates"][0]["promo"], 3.99);
+    EXPECT_EQ(byItem["salt"]["staple"], true);
+    for (const auto& [item, line] : byItem)
+        if (item.find("unicorn") != std::string::npos) {
+            EXPECT_TRUE(line["candidates"].empty());
+            EXPECT_FALSE(line["error"].get<std::string>().empty());
+        }
+    // Every search was made at the chosen store.
+    for (const auto& s : store.locked([&] { return store.searched; })) EXPECT_EQ(s.substr(s.find('@')), "@70100123");
+
+    // A choice is remembered for the item and offered first next time.
+    EXPECT_EQ(ada.post("kroger/prefer", {{"term", "butter"}, {"product", {{"upc", "0003"}, {"description", "Unsalted Butter"}}}}).status, 200);
+    EXPECT_EQ(ada.post("kroger/prefer", {{"term", "butter"}, {"product", {{"description", "no upc"}}}}).status, 400);
+    matched = ada.get("kroger/match", {{"list", "1"}});
+    for (const auto& i : matched.body["items"])
+        if (i["item"] == "butter" && !i["duplicate"].get<bool>()) {
+            EXPECT_EQ(i["remembered"], true);
+            EXPECT_EQ(i["candidates"][0]["upc"], "0003");
+            EXPECT_EQ(i["candidates"].size(), 2u);  // the same product is not offered twice
+        }
+
+    // Search by another word; refused by the store, the answer says 403 so the device can try.
+    auto found = ada.get("kroger/search", {{"term", "oats"}});
+    ASSERT_EQ(found.status, 200);
+    EXPECT_EQ(found.body["products"][0]["upc"], "0001");
+    store.locked([&] { store.productsMode = "edge"; return 0; });
+    auto refused = ada.get("kroger/search", {{"term", "oats"}});
+    EXPECT_EQ(refused.status, 502);
+    EXPECT_NE(refused.error().find(" 403"), std::string::npos);
+    matched = ada.get("kroger/match", {{"list", "1"}});
+    EXPECT_EQ(matched.body["edge_blocked"], true);
+    store.locked([&] { store.productsMode = "ok"; return 0; });
+
+    // The cart wants the shopper's sign-in first.
+    auto notYet = ada.post("kroger/cart", {{"items", {{{"upc", "0001"}, {"quantity", 2}}}}});
+    EXPECT_EQ(notYet.status, 409);
+    EXPECT_EQ(notYet.body["not_connected"], true);
+    httplib::Client browser("127.0.0.1", server.port());
+    const std::string state = stateIn(ada.get("kroger/status").body["connect_url"]);
+    ASSERT_EQ(browser.Get("/kroger/callback?code=good-code&state=" + state)->status, 200);
+
+    auto added = ada.post("kroger/cart", {{"items", {{{"upc", "0001"}, {"quantity", 50}}, {{"upc", "0002"}, {"quantity", 0}}}}});
+    ASSERT_EQ(added.status, 200) << added.body.dump();
+    EXPECT_EQ(added.body["added"], 2);
+    EXPECT_EQ(added.body["cart_url"], "https://www.fredmeyer.com/cart");
+    const auto sent = store.locked([&] { return store.carts.back(); });
+    EXPECT_EQ(sent["items"][0]["quantity"], 20);
+    EXPECT_EQ(sent["items"][1]["quantity"], 1);
+    EXPECT_EQ(sent["items"][0]["modality"], "PICKUP");
+
+    // An expired token is renewed once; a web page in answer added nothing.
+    store.setProfile("expired");
+    EXPECT_EQ(ada.post("kroger/cart", {{"items", {{{"upc", "0001"}}}}}).status, 200);
+    store.locked([&] { store.cartStatus = 200; return 0; });
+    auto page = ada.post("kroger/cart", {{"items", {{{"upc", "0001"}}}}});
+    EXPECT_EQ(page.status, 502);
+    EXPECT_NE(page.error().find("web page"), std::string::npos);
+    // Refused at the store's edge: "edge-blocked", for the device to send the items itself.
+    store.setProfile("edge");
+    store.locked([&] { store.cartStatus = 204; return 0; });
+    auto blocked = ada.post("kroger/cart", {{"items", {{{"upc", "0001"}}}}});
+    EXPECT_EQ(blocked.status, 502);
+    EXPECT_EQ(blocked.error(), "edge-blocked");
 }
 
 }  // namespace
