@@ -131,6 +131,15 @@ struct StorePeer {
     }
 };
 
+// The server set up for the store: its client, the store's address and where the browser returns.
+void setUp(ServerProcess& server, StorePeer& store) {
+    kw::db::Database db(server.dbPath());
+    kw::settings::set(db, "kroger_client_id", "kw-client");
+    kw::settings::set(db, "kroger_client_secret", "kw-secret");
+    kw::settings::set(db, "kroger_api_base", store.peer.url());
+    kw::settings::set(db, "kroger_redirect_url", "http://kettlewise.test/kroger/callback");
+}
+
 // The state the server put in its sign-in address.
 std::string stateIn(const std::string& url) {
     std::smatch m;
@@ -153,13 +162,7 @@ TEST(Kroger, SignInOnTheStoresPageConnectsTheHousehold) {
     EXPECT_EQ(unset.body["not_configured"], true);
 
     StorePeer store;
-    {
-        kw::db::Database db(server.dbPath());
-        kw::settings::set(db, "kroger_client_id", "kw-client");
-        kw::settings::set(db, "kroger_client_secret", "kw-secret");
-        kw::settings::set(db, "kroger_api_base", store.peer.url());
-        kw::settings::set(db, "kroger_redirect_url", "http://kettlewise.test/kroger/callback");
-    }
+    setUp(server, store);
     EXPECT_EQ(ada.get("shopping/providers").body["kroger"], true);
     auto status = ada.get("kroger/status");
     EXPECT_EQ(status.body["enabled"], true);
@@ -255,13 +258,7 @@ TEST(Kroger, MatchSearchAndCart) {
     ServerProcess server;
     auto ada = Api::login(server.port(), "ada@kettlewise.test");
     StorePeer store;
-    {
-        kw::db::Database db(server.dbPath());
-        kw::settings::set(db, "kroger_client_id", "kw-client");
-        kw::settings::set(db, "kroger_client_secret", "kw-secret");
-        kw::settings::set(db, "kroger_api_base", store.peer.url());
-        kw::settings::set(db, "kroger_redirect_url", "http://kettlewise.test/kroger/callback");
-    }
+    setUp(server, store);
     // No store yet: matching says so.
     EXPECT_EQ(ada.get("kroger/match", {{"list", "1"}}).status, 409);
     ada.post("kroger/location", {{"location_id", "70100123"}, {"name", "Fred Meyer - Hawthorne"}});
