@@ -9,6 +9,9 @@ Item {
     id: flow
     // The store choice: the page fills a cart at the store.
     signal krogerChosen()
+    // Set by a page that takes the Kroger choice: without one the row is not offered, even when
+    // the server is set up for the store.
+    property bool takesKroger: false
 
     function show() { services.loadProviders() }
 
@@ -48,7 +51,7 @@ Item {
             id: krogerRow
             objectName: "shopKroger"
             Layout.fillWidth: true
-            visible: services.kroger
+            visible: services.kroger && flow.takesKroger
             arrowKeys: true
             icon.name: "store"
             text: "Fred Meyer / Kroger"
