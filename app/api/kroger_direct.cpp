@@ -11,6 +11,7 @@
 #include <qcoro/qcorosignal.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -160,10 +161,11 @@ QCoro::Task<KrogerDirect::Answer> KrogerDirect::send(QByteArray method, QString 
     request.setTransferTimeout(int(m_receiveLimit.count()));
     QNetworkReply *reply = m_network->sendCustomRequest(request, method, body);
     // No answer at all within the connect limit (not even the headers) counts as a time-out.
-    bool answered = false;
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&answered] { answered = true; });
-    QTimer::singleShot(m_connectLimit, reply, [reply, &answered] {
-        if (!answered)
+    // Shared, not on this frame: the timer may fire after this call has returned.
+    auto answered = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [answered] { *answered = true; });
+    QTimer::singleShot(m_connectLimit, reply, [reply, answered] {
+        if (!*answered)
             QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
     });
     if (!reply->isFinished())
