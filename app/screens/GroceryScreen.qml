@@ -392,6 +392,13 @@ ScreenPage {
 
     ShopSheet {
         id: shopSheet
+        takesKroger: true
+        onKrogerChosen: krogerFlow.show({ fromList: true })
+    }
+
+    KrogerSheet {
+        id: krogerFlow
+        objectName: "krogerFlow"
     }
 
     CostDialog {

@@ -67,6 +67,24 @@ ScreenPage {
                 objectName: "pantryMenu"
                 y: parent.height
                 MenuItem {
+                    objectName: "menuReceipt"
+                    icon.name: "receipt"
+                    text: "Receipt or order"
+                    subtitle: "Add what you bought"
+                    onTriggered: App.router.push("/receipt")
+                }
+                MenuItem {
+                    objectName: "menuBuyAgain"
+                    icon.name: "cart"
+                    text: "Buy again"
+                    subtitle: "What you bought, back in the Fred Meyer cart"
+                    onTriggered: {
+                        const ids = pantryModel.boughtIds()
+                        if (ids.length > 0)
+                            krogerFlow.show({ pantryIds: ids, pick: true })
+                    }
+                }
+                MenuItem {
                     objectName: "menuEmptyPantry"
                     icon.name: "bin"
                     text: "Empty the pantry"
@@ -116,6 +134,14 @@ ScreenPage {
                     visible: pantryModel.adding
                 }
             }
+        }
+        Chip {
+            objectName: "receiptChip"
+            Layout.leftMargin: 16
+            kind: "action"
+            icon.name: "receipt"
+            text: "Add from a receipt or order"
+            onClicked: App.router.push("/receipt")
         }
         Label {
             objectName: "pantryCountLine"
@@ -400,6 +426,23 @@ ScreenPage {
                 pantryModel.amountChosen(id, v)
             }
         }
+        Button {
+            objectName: "amountBuyAgain"
+            Layout.alignment: Qt.AlignRight
+            kind: "outlined"
+            icon.name: "cart"
+            text: amountSheet.item.hasStoreProduct ? "Buy this again at Fred Meyer" : "Buy again at Fred Meyer"
+            onClicked: {
+                const id = amountSheet.item.id
+                amountSheet.close()
+                krogerFlow.show({ pantryIds: [id] })
+            }
+        }
+    }
+
+    KrogerSheet {
+        id: krogerFlow
+        objectName: "krogerFlow"
     }
 
     ScanResultSheet {

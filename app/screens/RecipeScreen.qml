@@ -77,6 +77,11 @@ ScreenPage {
     // Leaving the recipe ends its reading.
     onLeaving: recipeModel.stopNarration()
 
+    KrogerSheet {
+        id: krogerFlow
+        objectName: "krogerFlow"
+    }
+
     // The recipe's actions: each runs once the sheet has closed.
     Sheet {
         id: menuSheet
@@ -92,6 +97,8 @@ ScreenPage {
                 planAdd.openFor(Number(recipeModel.recipeId), recipeModel.title, recipeModel.servingsOrNone(), "", "")
             else if (key === "cookbooks")
                 picker.show(Number(recipeModel.recipeId))
+            else if (key === "cart")
+                krogerFlow.show({ recipeId: Number(recipeModel.recipeId), factor: recipeModel.factor })
             else if (key === "read")
                 recipeModel.readAloud()
             else if (key === "notes")
@@ -132,6 +139,7 @@ ScreenPage {
         Entry { id: firstEntry; objectName: "menuMadeIt"; icon.name: "star-outline"; text: "Made it — rate & log"; key: "madeIt" }
         Entry { objectName: "menuPlan"; icon.name: "event"; text: "Add to meal plan"; key: "plan" }
         Entry { objectName: "menuCookbooks"; icon.name: "book"; text: "Cookbooks…"; key: "cookbooks" }
+        Entry { objectName: "menuStoreCart"; icon.name: "cart"; text: "Add to Fred Meyer cart"; key: "cart" }
         Entry { objectName: "menuReadAloud"; icon.name: "speaker"; text: "Read aloud"; key: "read" }
         SectionHeading { text: "EDIT & FIX" }
         Entry { objectName: "menuNotes"; icon.name: "pencil"; text: "Notes & tags"; key: "notes" }

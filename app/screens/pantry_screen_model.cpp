@@ -162,7 +162,25 @@ QVariantMap PantryScreenModel::amountOf(qint64 id) const
             {QStringLiteral("stepperLabel"), item->unit ? QStringLiteral("How much at home") : QStringLiteral("How many at home")},
             {QStringLiteral("qty"), item->qty.value_or(1)},
             {QStringLiteral("hasQty"), item->qty.has_value()},
+            {QStringLiteral("hasStoreProduct"), item->storeProduct.has_value()},
             {QStringLiteral("unit"), item->unit.value_or(QString())}};
+}
+
+QVariantList PantryScreenModel::boughtIds() const
+{
+    QVariantList ids;
+    if (!m_app)
+        return ids;
+    for (const PantryItem &i : m_app->pantry()->pantry().items) {
+        if (ids.size() >= maxBuyAgain)
+            break;
+        if (i.boughtAtStore())
+            ids.append(i.id);
+    }
+    if (ids.isEmpty())
+        m_app->toasts()->show(QStringLiteral("Add a receipt or a store-app order first — what you bought can then go back "
+                                             "in the cart in a tap."));
+    return ids;
 }
 
 void PantryScreenModel::amountChosen(qint64 id, double value)

@@ -51,6 +51,10 @@ public:
     // "Done" in the amount editor: sent when the item had no amount or it changed.
     Q_INVOKABLE void amountChosen(qint64 id, double value);
     Q_INVOKABLE void empty();
+    // "Buy again": the ids of things bought at a store, in pantry order, at most 100; none shows
+    // how to get some.
+    Q_INVOKABLE QVariantList boughtIds() const;
+    static constexpr int maxBuyAgain = 100;
     // Picks a picture and has the server read it; scanned() then carries what it saw.
     Q_INVOKABLE void scanPhoto();
     // The names kept in the scan sheet go into the pantry.

@@ -295,7 +295,8 @@ json locations(Request& req) {
 json direct(Request& req) {
     auto s = requireSetup(req);
     auto link = kroger::load(req.db, req.me().householdId, req.config.secretKey);
-    json o = {{"modality", link.modality}};
+    // The device talks to the same address the server does (a test store, or the real one).
+    json o = {{"modality", link.modality}, {"api_base", s.api}};
     try {
         o["app_token"] = appToken(s);
     } catch (const ApiError&) {
