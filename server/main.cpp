@@ -267,7 +267,8 @@ int main(int argc, char** argv) {
     limits.requestGrace = std::chrono::seconds(opt.requestGraceSeconds);
     limits.maxWorkers = static_cast<size_t>(opt.maxWorkers);
     kw::HttpServer server(limits);
-    server.set_payload_max_length(16 * 1024 * 1024);
+    // Receipt pictures come several at once (36 MiB together at most).
+    server.set_payload_max_length(40 * 1024 * 1024);
     // Headers and body go out in separate writes: without this a kept-alive connection waits
     // for the client's delayed ACK on every answer (about 40 ms).
     server.set_tcp_nodelay(true);

@@ -251,6 +251,50 @@ QCoro::Task<QList<PantryDetected>> pantryDetect(std::shared_ptr<ApiClient> clien
     });
 }
 
+ReceiptScan ReceiptScan::fromJson(const QJsonObject &o)
+{
+    ReceiptScan r;
+    const QString store = json::text(o.value(QStringLiteral("store")));
+    if (!store.isEmpty())
+        r.store = store;
+    for (const QJsonObject &d : json::objects(o.value(QStringLiteral("items")))) {
+        PantryDetected item = PantryDetected::fromJson(d);
+        item.keep = !item.unsure;
+        r.items.append(item);
+    }
+    r.via = json::text(o.value(QStringLiteral("via")));
+    if (o.value(QStringLiteral("review_id")).isDouble())
+        r.reviewId = qint64(o.value(QStringLiteral("review_id")).toDouble());
+    r.unreadable = int(o.value(QStringLiteral("unreadable")).toDouble(0));
+    return r;
+}
+
+QCoro::Task<ReceiptScan> pantryReceipt(std::shared_ptr<ApiClient> client, QList<ReceiptPicture> pictures,
+                                       SendProgress onProgress, QString source)
+{
+    MultipartForm form;
+    form.fields.append({QStringLiteral("source"), source});
+    const QMimeDatabase types;
+    for (const ReceiptPicture &p : pictures)
+        form.files.append({QStringLiteral("images[]"), p.fileName, types.mimeTypeForFileNameAndData(p.fileName, p.bytes).name(),
+                           p.bytes});
+    const QString route = QStringLiteral("pantry/receipt");
+    const QJsonObject o = co_await client->call(kPost, route, ApiBody(form), {}, onProgress, std::chrono::milliseconds(300s));
+    co_return detail::readAnswer(route, [&] { return ReceiptScan::fromJson(o); });
+}
+
+QCoro::Task<void> pantryReceiptReview(std::shared_ptr<ApiClient> client, qint64 id, std::optional<QJsonObject> clientNote,
+                                      std::optional<QJsonObject> outcome)
+{
+    QJsonObject body;
+    if (clientNote)
+        body.insert(QStringLiteral("client"), *clientNote);
+    if (outcome)
+        body.insert(QStringLiteral("outcome"), *outcome);
+    const QString route = QStringLiteral("pantry/receipt/%1/review").arg(id);
+    co_await client->call(kPost, route, ApiBody(body));
+}
+
 QCoro::Task<QList<UseItUpItem>> useItUp(std::shared_ptr<ApiClient> client, QString course, int maxMissing)
 {
     QVariantMap query{{QStringLiteral("max_missing"), maxMissing}, {QStringLiteral("limit"), 30}};

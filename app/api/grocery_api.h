@@ -69,6 +69,25 @@ QCoro::Task<void> pantryDelete(std::shared_ptr<ApiClient> client, qint64 id);
 QCoro::Task<qint64> pantryClear(std::shared_ptr<ApiClient> client);
 QCoro::Task<FromGrocery> pantryFromGrocery(std::shared_ptr<ApiClient> client);
 QCoro::Task<QList<PantryDetected>> pantryDetect(std::shared_ptr<ApiClient> client, QByteArray bytes, QString name);
+// The server's reading of receipt or order pictures.
+struct ReceiptScan
+{
+    std::optional<QString> store;
+    QList<PantryDetected> items; // each kept at first unless unsure
+    QString via;
+    std::optional<qint64> reviewId;
+    int unreadable = 0;
+    static ReceiptScan fromJson(const QJsonObject &o);
+};
+struct ReceiptPicture
+{
+    QString fileName;
+    QByteArray bytes;
+};
+QCoro::Task<ReceiptScan> pantryReceipt(std::shared_ptr<ApiClient> client, QList<ReceiptPicture> pictures,
+                                       SendProgress onProgress, QString source);
+QCoro::Task<void> pantryReceiptReview(std::shared_ptr<ApiClient> client, qint64 id, std::optional<QJsonObject> clientNote,
+                                      std::optional<QJsonObject> outcome);
 // A course of "any" sends none.
 QCoro::Task<QList<UseItUpItem>> useItUp(std::shared_ptr<ApiClient> client, QString course, int maxMissing);
 

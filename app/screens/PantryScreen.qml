@@ -74,6 +74,13 @@ ScreenPage {
                     onTriggered: App.router.push("/receipt")
                 }
                 MenuItem {
+                    objectName: "menuBarcodes"
+                    icon.name: "tag"
+                    text: "Scan barcodes"
+                    subtitle: "Type or read a product's barcode"
+                    onTriggered: App.router.push("/scan-barcode")
+                }
+                MenuItem {
                     objectName: "menuBuyAgain"
                     icon.name: "cart"
                     text: "Buy again"

@@ -166,6 +166,32 @@ QString BarcodeScanModel::decodeFile(const QString &pathOrUrl) const
     return decoded ? decoded->text : QString();
 }
 
+void BarcodeScanModel::pickPicture()
+{
+    if (!m_app || !m_app->platform().fileSelection || busy())
+        return;
+    [](QPointer<BarcodeScanModel> self, QPointer<AppState> app) -> QCoro::Task<void> {
+        QStringList picked;
+        try {
+            const QString title = QStringLiteral("Choose a picture of a barcode");
+            const QStringList types = QStringLiteral("jpg jpeg png webp bmp gif tif tiff").split(QLatin1Char(' '));
+            picked = co_await app->platform().fileSelection->pickFiles(title, types, false);
+        } catch (const std::exception &e) {
+            if (app)
+                app->toasts()->show(QStringLiteral("Could not open the image: ") + QString::fromUtf8(e.what()));
+            co_return;
+        }
+        if (!self || picked.isEmpty())
+            co_return;
+        const QString code = self->decodeFile(picked.first());
+        if (code.isEmpty()) {
+            self->toast(QStringLiteral("No barcode found in that picture — try a sharper, closer one."));
+            co_return;
+        }
+        self->handleCodes({code});
+    }(QPointer<BarcodeScanModel>(this), m_app);
+}
+
 QString BarcodeScanModel::typedProblem(const QString &typed) const { return barcode::typedCodeProblem(typed); }
 
 QString BarcodeScanModel::cleanTyped(const QString &typed) const { return barcode::cleanTyped(typed); }

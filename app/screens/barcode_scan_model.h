@@ -51,6 +51,8 @@ public:
 
     // The code in a picture file (a path or a file: URL), or "".
     Q_INVOKABLE QString decodeFile(const QString &pathOrUrl) const;
+    // Asks for a picture and hands the code in it to handleCodes; a picture without one says so.
+    Q_INVOKABLE void pickPicture();
     // Why a typed code cannot be right, or "".
     Q_INVOKABLE QString typedProblem(const QString &typed) const;
     // A typed code as looked up: without spaces and dashes.

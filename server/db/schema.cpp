@@ -506,6 +506,30 @@ CREATE TABLE pictures (
         db.exec("PRAGMA user_version = 8");
         tx.commit();
     }
+    if (version < 9) {
+        Transaction tx(db);
+        // Each reading of receipt pictures, kept so the household's corrections can be reviewed
+        // against what was read.
+        db.exec(R"SQL(
+CREATE TABLE receipt_readings (
+  id           INTEGER PRIMARY KEY,
+  household_id INTEGER NOT NULL REFERENCES households(id) ON DELETE CASCADE,
+  user_id      INTEGER REFERENCES users(id) ON DELETE SET NULL,
+  created_at   TEXT NOT NULL,
+  source       TEXT NOT NULL,
+  images       INTEGER NOT NULL,
+  store        TEXT,
+  via          TEXT NOT NULL,
+  items        TEXT NOT NULL,
+  unreadable   INTEGER NOT NULL DEFAULT 0,
+  client       TEXT,
+  outcome      TEXT,
+  reviewed_at  TEXT
+);
+)SQL");
+        db.exec("PRAGMA user_version = 9");
+        tx.commit();
+    }
 }
 
 }  // namespace kw::db

@@ -21,6 +21,7 @@ void addGroceryRoutes(Router& router);
 void addPantryRoutes(Router& router);
 void addShoppingRoutes(Router& router);
 void addPantryPhotoRoutes(Router& router);
+void addPantryReceiptRoutes(Router& router);
 void addKrogerRoutes(Router& router);
 
 inline void addAllRoutes(Router& router) {
@@ -42,6 +43,7 @@ inline void addAllRoutes(Router& router) {
     addPantryRoutes(router);
     addShoppingRoutes(router);
     addPantryPhotoRoutes(router);
+    addPantryReceiptRoutes(router);
     addKrogerRoutes(router);
 }
 }  // namespace kw

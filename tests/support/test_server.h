@@ -28,6 +28,8 @@ public:
     int port() const { return m_port; }
     QString error() const { return m_error; }
     QString output() const { return m_output; }
+    // The server's database, for settings a test puts in by hand (read at each request).
+    QString dbPath() const { return m_dir ? m_dir->filePath(QStringLiteral("kettlewise.db")) : QString(); }
 
     static QString binary();
 
