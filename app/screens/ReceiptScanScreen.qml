@@ -34,29 +34,33 @@ ScreenPage {
     component Strip: ListView {
         id: strip
         property int stripHeight: 120
+        property var pictures: []
+        signal picked(int index)
         implicitHeight: stripHeight
         orientation: ListView.Horizontal
         spacing: 8
         clip: true
-        model: receipt.pictures
-        delegate: T.ItemDelegate {
-            id: thumb
-            required property string modelData
-            required property int index
-            width: Math.round(strip.stripHeight * 0.6)
-            height: strip.stripHeight
-            Accessible.name: "Screen " + (index + 1) + " of " + strip.count
-            onClicked: viewer.openAt(index)
-            Keys.onReturnPressed: viewer.openAt(index)
-            background: Rectangle { color: Theme.surfaceHigh; radius: 8 }
-            contentItem: Image {
-                source: thumb.modelData
-                sourceSize.height: strip.stripHeight * 2
-                fillMode: Image.PreserveAspectCrop
-                asynchronous: true
-                clip: true
+        model: strip.pictures
+        delegate: Component {
+            T.ItemDelegate {
+                id: thumb
+                required property string modelData
+                required property int index
+                width: Math.round(strip.stripHeight * 0.6)
+                height: strip.stripHeight
+                Accessible.name: "Screen " + (index + 1) + " of " + strip.count
+                onClicked: strip.picked(index)
+                Keys.onReturnPressed: strip.picked(index)
+                background: Rectangle { color: Theme.surfaceHigh; radius: 8 }
+                contentItem: Image {
+                    source: thumb.modelData
+                    sourceSize.height: strip.stripHeight * 2
+                    fillMode: Image.PreserveAspectCrop
+                    asynchronous: true
+                    clip: true
+                }
+                FocusRing { shown: thumb.visualFocus; baseRadius: 8 }
             }
-            FocusRing { shown: thumb.visualFocus; baseRadius: 8 }
         }
     }
 
@@ -135,7 +139,7 @@ ScreenPage {
         anchors.margins: 20
         visible: receipt.phase === "reading"
         spacing: 14
-        Strip { Layout.fillWidth: true; stripHeight: 120 }
+        Strip { Layout.fillWidth: true; stripHeight: 120; pictures: receipt.pictures; onPicked: (i) => viewer.openAt(i) }
 
         readonly property bool sent: receipt.uploadFraction >= 1
         Step {
@@ -180,10 +184,96 @@ ScreenPage {
     }
 
     // results
+    ColumnLayout {
+        id: resultsHead
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        visible: receipt.phase === "results"
+            spacing: 8
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 20
+            Layout.rightMargin: 12
+            Layout.topMargin: 12
+            Label {
+                objectName: "receiptHeading"
+                Layout.fillWidth: true
+                text: receipt.heading
+                font: Theme.titleLarge
+                elide: Text.ElideRight
+                Accessible.role: Accessible.Heading
+            }
+            Button {
+                id: allButton
+                objectName: "receiptAllNone"
+                kind: "text"
+                text: "All / none"
+                onClicked: receipt.allOrNone()
+            }
+        }
+        Label {
+            objectName: "receiptCountLine"
+            Layout.fillWidth: true
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            text: receipt.countLine
+            font: Theme.bodySmall
+            color: Theme.onSurfaceVariant
+            wrapMode: Text.Wrap
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            visible: receipt.unreadableText !== ""
+            implicitHeight: unreadableLabel.implicitHeight + 20
+            radius: 12
+            color: Theme.alpha(Theme.primary, 0.10)
+            Label {
+                id: unreadableLabel
+                objectName: "receiptUnreadable"
+                anchors.fill: parent
+                anchors.margins: 10
+                text: receipt.unreadableText
+                wrapMode: Text.Wrap
+            }
+        }
+        Button {
+            objectName: "receiptSeeImages"
+            Layout.leftMargin: 8
+            kind: "text"
+            text: (screen.imagesOpen ? "Hide" : "See") + " the "
+                  + (receipt.pictures.length === 1 ? "image" : receipt.pictures.length + " images") + " it read · missing items?"
+            onClicked: screen.imagesOpen = !screen.imagesOpen
+        }
+        Strip {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            visible: screen.imagesOpen
+            stripHeight: 150
+            pictures: receipt.pictures
+            onPicked: (i) => viewer.openAt(i)
+        }
+        Label {
+            Layout.fillWidth: true
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            visible: screen.imagesOpen
+            text: "Tap a screen to look closer. If items are missing, check the screens show the order’s list of items: some orders show only a few, with a “See all items” button — open that first, then record again and scroll slowly to the end."
+            font: Theme.bodySmall
+            color: Theme.onSurfaceVariant
+            wrapMode: Text.Wrap
+        }
+    }
     ListView {
         id: results
         objectName: "receiptResults"
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: resultsHead.bottom
+        anchors.bottom: parent.bottom
         anchors.bottomMargin: bottomBar.height
         visible: receipt.phase === "results"
         clip: true
@@ -191,83 +281,6 @@ ScreenPage {
         boundsBehavior: Flickable.StopAtBounds
         keyNavigationEnabled: false
         T.ScrollBar.vertical: ScrollBar {}
-        header: ColumnLayout {
-            width: results.width
-            spacing: 8
-            RowLayout {
-                Layout.fillWidth: true
-                Layout.leftMargin: 20
-                Layout.rightMargin: 12
-                Layout.topMargin: 12
-                Label {
-                    objectName: "receiptHeading"
-                    Layout.fillWidth: true
-                    text: receipt.heading
-                    font: Theme.titleLarge
-                    elide: Text.ElideRight
-                    Accessible.role: Accessible.Heading
-                }
-                Button {
-                    id: allButton
-                    objectName: "receiptAllNone"
-                    kind: "text"
-                    text: "All / none"
-                    onClicked: receipt.allOrNone()
-                }
-            }
-            Label {
-                objectName: "receiptCountLine"
-                Layout.fillWidth: true
-                Layout.leftMargin: 20
-                Layout.rightMargin: 20
-                text: receipt.countLine
-                font: Theme.bodySmall
-                color: Theme.onSurfaceVariant
-                wrapMode: Text.Wrap
-            }
-            Rectangle {
-                Layout.fillWidth: true
-                Layout.leftMargin: 16
-                Layout.rightMargin: 16
-                visible: receipt.unreadableText !== ""
-                implicitHeight: unreadableLabel.implicitHeight + 20
-                radius: 12
-                color: Theme.alpha(Theme.primary, 0.10)
-                Label {
-                    id: unreadableLabel
-                    objectName: "receiptUnreadable"
-                    anchors.fill: parent
-                    anchors.margins: 10
-                    text: receipt.unreadableText
-                    wrapMode: Text.Wrap
-                }
-            }
-            Button {
-                objectName: "receiptSeeImages"
-                Layout.leftMargin: 8
-                kind: "text"
-                text: (screen.imagesOpen ? "Hide" : "See") + " the "
-                      + (receipt.pictures.length === 1 ? "image" : receipt.pictures.length + " images") + " it read · missing items?"
-                onClicked: screen.imagesOpen = !screen.imagesOpen
-            }
-            Strip {
-                Layout.fillWidth: true
-                Layout.leftMargin: 16
-                Layout.rightMargin: 16
-                visible: screen.imagesOpen
-                stripHeight: 150
-            }
-            Label {
-                Layout.fillWidth: true
-                Layout.leftMargin: 20
-                Layout.rightMargin: 20
-                visible: screen.imagesOpen
-                text: "Tap a screen to look closer. If items are missing, check the screens show the order’s list of items: some orders show only a few, with a “See all items” button — open that first, then record again and scroll slowly to the end."
-                font: Theme.bodySmall
-                color: Theme.onSurfaceVariant
-                wrapMode: Text.Wrap
-            }
-        }
         delegate: T.ItemDelegate {
             id: itemRow
             required property int index
@@ -278,6 +291,7 @@ ScreenPage {
             required property string unit
             objectName: "receiptItem" + index
             width: results.width
+            implicitHeight: implicitContentHeight + topPadding + bottomPadding
             leftPadding: 8
             rightPadding: 12
             topPadding: 4
@@ -309,6 +323,8 @@ ScreenPage {
                         selectionColor: Theme.alpha(Theme.primary, 0.3)
                         selectedTextColor: Theme.onSurface
                         padding: 2
+                        implicitHeight: contentHeight + topPadding + bottomPadding
+                        implicitWidth: 120
                         Accessible.name: "Name"
                         onTextEdited: receipt.setName(itemRow.index, text)
                         background: Rectangle {

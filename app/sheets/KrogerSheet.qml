@@ -39,8 +39,6 @@ Item {
         App.router.push(location)
     }
 
-    readonly property color saleColor: Theme.dark ? "#86d99a" : "#1b7a3a"
-
     component ProductLine: RowLayout {
         id: productLine
         property string image
@@ -72,7 +70,7 @@ Item {
                 visible: text !== ""
                 text: productLine.detail
                 font: Theme.bodySmall
-                color: productLine.sale ? flow.saleColor : Theme.onSurfaceVariant
+                color: productLine.sale ? (Theme.dark ? "#86d99a" : "#1b7a3a") : Theme.onSurfaceVariant
                 elide: Text.ElideRight
             }
         }
@@ -444,6 +442,9 @@ Item {
                             objectName: "krogerOption" + line.index + "_" + index
                             Layout.fillWidth: true
                             Layout.leftMargin: 40
+                            // A template control has no size of its own: without these the row is 0 high.
+                            implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                            implicitHeight: implicitContentHeight + topPadding + bottomPadding
                             padding: 6
                             hoverEnabled: true
                             Accessible.role: Accessible.RadioButton

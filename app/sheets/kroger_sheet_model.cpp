@@ -288,8 +288,11 @@ void KrogerSheetModel::logStatus() const
 QCoro::Task<std::optional<KrogerDirect>> KrogerSheetModel::direct()
 {
     // Called only from coroutines that check the sheet is still there after each wait.
-    if (m_direct)
-        co_return m_direct;
+    // Always a copy: QCoro moves from an lvalue given to co_return, which would empty the cache.
+    if (m_direct) {
+        std::optional<KrogerDirect> cached = m_direct;
+        co_return cached;
+    }
     const std::shared_ptr<ApiClient> client = m_app ? m_app->apiClient() : nullptr;
     if (!client)
         co_return std::nullopt;
@@ -308,7 +311,8 @@ QCoro::Task<std::optional<KrogerDirect>> KrogerSheetModel::direct()
     if (base.isEmpty())
         base = defaultApiBase;
     self->m_direct = KrogerDirect::fromJson(info, QUrl(base), self->m_network.get());
-    co_return self->m_direct;
+    std::optional<KrogerDirect> fetched = self->m_direct;
+    co_return fetched;
 }
 
 void KrogerSheetModel::check()

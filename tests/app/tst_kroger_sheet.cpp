@@ -210,10 +210,7 @@ bool tap(SignedIn &page, const QString &name)
     QQuickItem *flow = flowOf(page);
     if (QObject *sheet = flow ? flow->findChild<QObject *>(QStringLiteral("krogerSheet")) : nullptr)
         QMetaObject::invokeMethod(sheet, "ensureVisible", Q_ARG(QVariant, QVariant::fromValue<QObject *>(item)));
-    qDebug() << "TAP" << name << item->mapToScene(QPointF(item->width() / 2, item->height() / 2)) << item->size() << "open" << sheetOpen(page);
     clickItem(&page.view, item);
-    QTest::qWait(30);
-    qDebug() << "  after: open" << sheetOpen(page) << (sheetModel(page) ? sheetModel(page)->phase() : QString());
     return true;
 }
 
@@ -260,6 +257,13 @@ private slots:
         QDir().mkpath(QStringLiteral("/tmp/xdg"));
         // The connect page asks the server this often; the tests need not wait seconds.
         KrogerPageModel::pollMs = 200;
+        installQmlWarningGuard();
+    }
+    // A binding that breaks on the way shows only as a warning.
+    void cleanup()
+    {
+        const QStringList warnings = takeQmlWarnings();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
     }
 
     void notSetUpSaysSo()
@@ -519,7 +523,6 @@ private slots:
         QVERIFY(setUpStore(page, store));
         QVERIFY(connectAndChooseStore(page));
         store.refuseServer = true;
-        qDebug() << "DIRECT" << QJsonDocument(waitTask(api::krogerDirectInfo(page.state->apiClient()))).toJson(QJsonDocument::Compact);
         QVERIFY(openRecipeSheet(page, QStringLiteral("Buttermilk Pancakes")));
         QVERIFY(reachesPhase(page, QStringLiteral("matches")));
         QVERIFY(!store.searched(false).isEmpty()); // the server tried first
@@ -547,8 +550,9 @@ private slots:
         QVERIFY(reachesPhase(page, QStringLiteral("done")));
         QCOMPARE(page.find("krogerDoneTitle")->property("text").toString(),
                  QStringLiteral("Added %1 item%2 to your cart").arg(expected.size()).arg(expected.size() == 1 ? "" : "s"));
+        // Once refused, the server is not asked again: the device sends the cart.
         const auto carts = store.carts();
-        QVERIFY(!carts.isEmpty());
+        QCOMPARE(carts.size(), 1);
         QVERIFY(Store::fromDevice(carts.last()));
         QCOMPARE(carts.last().header("Authorization"), QByteArray("Bearer user-1"));
         QCOMPARE(cartOf(carts.last()), expected);

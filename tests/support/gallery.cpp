@@ -107,9 +107,9 @@ public:
         return ok;
     }
 
-    bool waitFor(const std::function<bool()> &ready)
+    bool waitFor(const std::function<bool()> &ready, int ms = 15000)
     {
-        return QTest::qWaitFor(ready, 15000);
+        return QTest::qWaitFor(ready, ms);
     }
 
     bool submitLogin()
@@ -536,6 +536,67 @@ int main(int argc, char *argv[])
         g.click("missing_5");
         ok &= g.waitFor([&] { return g.find("useItUpModel")->property("view").toInt() == 3; })
               && g.shoot(QStringLiteral("use-it-up"));
+        state.router()->back();
+
+        // The store cart on a server without the store's key; its two pages.
+        const QVariantMap fromList{{QStringLiteral("fromList"), true}};
+        QMetaObject::invokeMethod(g.find("krogerFlow"), "show", Q_ARG(QVariant, fromList));
+        ok &= opened("krogerSheet")
+              && g.waitFor([&] { return g.find("krogerModel")->property("phase").toString() == QLatin1String("notConfigured"); })
+              && g.shoot(QStringLiteral("kroger-not-configured"));
+        g.close("krogerSheet");
+        state.router()->push(QStringLiteral("/kroger/cart"));
+        ok &= g.waitFor([&] { return g.find("krogerCartScreen") != nullptr; }) && g.shoot(QStringLiteral("kroger-cart"));
+        state.router()->back();
+        state.router()->push(QStringLiteral("/kroger/connect?url=https%3A%2F%2Fapi.kroger.com%2Fv1%2Fconnect%2Foauth2%2Fauthorize"));
+        ok &= g.waitFor([&] { return g.find("krogerConnectScreen") != nullptr; }) && g.shoot(QStringLiteral("kroger-connect"));
+        state.router()->back();
+
+        // A receipt: the start, the reading, the list to check, and what nothing looks like.
+        state.router()->push(QStringLiteral("/receipt"));
+        ok &= g.waitFor([&] { return g.find("receiptIntro") != nullptr; }) && g.shoot(QStringLiteral("receipt-intro"));
+        QTemporaryDir receiptDir;
+        const QString receiptPath = receiptDir.filePath(QStringLiteral("receipt.png"));
+        {
+            const QStringList lines{QStringLiteral("FRED MEYER"), QStringLiteral("BANANAS          1.29 F"),
+                                    QStringLiteral("KRO 2% MILK GAL  3.49 F"), QStringLiteral("SC KROGER SAVINGS    0.50-"),
+                                    QStringLiteral("LARGE EGGS 12CT  4.19 F"), QStringLiteral("GREEK YOGURT     5.29 F"),
+                                    QStringLiteral("TOTAL           13.76")};
+            QImage receipt(900, 480, QImage::Format_RGB32);
+            receipt.fill(Qt::white);
+            QPainter p(&receipt);
+            QFont font(QStringLiteral("DejaVu Sans Mono"));
+            font.setPixelSize(36);
+            font.setBold(true);
+            p.setFont(font);
+            for (int i = 0; i < lines.size(); ++i)
+                p.drawText(50, 70 + i * 58, lines[i]);
+            p.end();
+            receipt.save(receiptPath);
+        }
+        QObject *receipt = g.find("receiptModel");
+        QMetaObject::invokeMethod(receipt, "read", Q_ARG(QStringList, QStringList{receiptPath}), Q_ARG(QString, QStringLiteral("images")));
+        ok &= g.waitFor([&] { return receipt->property("phase").toString() == QLatin1String("reading"); })
+              && g.shoot(QStringLiteral("receipt-reading"));
+        ok &= g.waitFor([&] { return receipt->property("phase").toString() == QLatin1String("results"); }, 60000)
+              && g.shoot(QStringLiteral("receipt-results"));
+        view.resize(600, 700);
+        ok &= g.shoot(QStringLiteral("receipt-results-narrow"));
+        view.resize(1280, 720);
+        state.router()->back();
+
+        // Barcodes: the page and the two forms of its confirmation.
+        state.router()->push(QStringLiteral("/scan-barcode"));
+        ok &= g.waitFor([&] { return g.find("barcodeScreen") != nullptr; }) && g.shoot(QStringLiteral("barcode"));
+        QMetaObject::invokeMethod(g.find("barcodeModel"), "confirmRequested", Q_ARG(QString, QStringLiteral("4006381333931")),
+                                  Q_ARG(QString, QStringLiteral("Acme Rolled oats")), Q_ARG(bool, true));
+        ok &= opened("barcodeConfirm") && g.shoot(QStringLiteral("barcode-found"));
+        g.close("barcodeConfirm");
+        ok &= g.waitFor([&] { return !g.find("barcodeConfirm")->property("visible").toBool(); });
+        QMetaObject::invokeMethod(g.find("barcodeModel"), "confirmRequested", Q_ARG(QString, QStringLiteral("0012345678905")),
+                                  Q_ARG(QString, QString()), Q_ARG(bool, false));
+        ok &= opened("barcodeConfirm") && g.shoot(QStringLiteral("barcode-not-found"));
+        g.close("barcodeConfirm");
         state.router()->back();
         state.router()->selectTab(2);
     }
