@@ -22,7 +22,6 @@ ScreenPage {
         }
     }
     onLeaving: scan.closed()
-    Component.onDestruction: scan.closed()
 
     function submitTyped() {
         const problem = scan.typedProblem(codeField.text)

@@ -29,7 +29,7 @@ ScreenPage {
     EmptyState {
         anchors.centerIn: parent
         width: Math.min(460, parent.width - 32)
-        symbol: "cart"
+        symbol: "🛒"
         title: "Your cart is on the web"
         text: "The in-app cart needs Android or iOS. On this device, open it in your browser instead."
         Button {

@@ -48,7 +48,7 @@ ScreenPage {
     EmptyState {
         anchors.centerIn: parent
         width: Math.min(480, parent.width - 32)
-        symbol: "person"
+        symbol: "🔑"
         title: "Finish signing in in your browser"
         text: "Kroger's sign-in page is open in your web browser. Sign in there with the account you use in the store app; this page notices when you're done and takes you back."
         Button {

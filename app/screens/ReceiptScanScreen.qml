@@ -107,7 +107,7 @@ ScreenPage {
         anchors.centerIn: parent
         width: Math.min(480, parent.width - 32)
         visible: receipt.phase === "intro"
-        symbol: "receipt"
+        symbol: "🧾"
         title: "Add what you bought"
         text: "Kettlewise reads your receipt or order and lists the groceries. You choose what goes into the pantry."
         Button {
@@ -406,7 +406,7 @@ ScreenPage {
         anchors.centerIn: parent
         width: Math.min(480, parent.width - 32)
         visible: receipt.phase === "nothing" || receipt.phase === "error"
-        symbol: receipt.phase === "nothing" ? "receipt" : "warning"
+        symbol: receipt.phase === "nothing" ? "🧾" : "⚠️"
         title: ""
         text: receipt.phase === "nothing"
               ? "No products found in that. A payment summary — like a “Final Receipt” email that only shows the totals — has no items in it. Open the order’s list of items in the store’s app instead."

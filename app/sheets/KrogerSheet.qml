@@ -177,7 +177,7 @@ Item {
             objectName: "krogerNotConfigured"
             Layout.fillWidth: true
             visible: kroger.phase === "notConfigured"
-            symbol: "wrench"
+            symbol: "⚙️"
             title: "Not set up yet"
             text: "The Fred Meyer connection needs a Kroger developer key on the server. See the README (\"Kroger / Fred Meyer cart\")."
         }
@@ -539,7 +539,7 @@ Item {
             objectName: "krogerError"
             Layout.fillWidth: true
             visible: kroger.phase === "error"
-            symbol: "warning"
+            symbol: "⚠️"
             title: "Something went wrong"
             text: kroger.errorText
             Button {
