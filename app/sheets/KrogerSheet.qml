@@ -499,7 +499,14 @@ Item {
             Layout.topMargin: 24
             visible: kroger.phase === "done"
             spacing: 12
-            Icon { Layout.alignment: Qt.AlignHCenter; name: "check-circle"; size: 48; color: Theme.primary }
+            Rectangle {
+                Layout.alignment: Qt.AlignHCenter
+                implicitWidth: 56
+                implicitHeight: 56
+                radius: 28
+                color: Theme.primaryContainer
+                Icon { anchors.centerIn: parent; name: "check"; size: 32; color: Theme.onPrimaryContainer }
+            }
             Label {
                 objectName: "krogerDoneTitle"
                 Layout.fillWidth: true

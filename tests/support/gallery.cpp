@@ -4,6 +4,8 @@
 #include "api/session_api.h"
 #include "fake_platform.h"
 #include "scripted_peer.h"
+#include "store_peer.h"
+#include "api/kroger_api.h"
 #include "qml_test_util.h"
 #include "services/linux_services.h"
 #include "services/grocery_pdf.h"
@@ -598,6 +600,41 @@ int main(int argc, char *argv[])
         ok &= opened("barcodeConfirm") && g.shoot(QStringLiteral("barcode-not-found"));
         g.close("barcodeConfirm");
         state.router()->back();
+
+        // The store cart with a store played here: signing in, the store choice, the matches with
+        // a product's options, the search dialog, and the cart filled.
+        StorePeer store;
+        ok &= store.peer.listen() && store.setUp(server.dbPath());
+        state.router()->selectTab(3);
+        const QVariantMap listSource{{QStringLiteral("fromList"), true}};
+        QObject *krogerModel = g.find("krogerModel");
+        auto phaseIs = [&](const char *phase) {
+            return g.waitFor([&] { return krogerModel->property("phase").toString() == QLatin1String(phase); });
+        };
+        QMetaObject::invokeMethod(g.find("krogerFlow"), "show", Q_ARG(QVariant, listSource));
+        ok &= opened("krogerSheet") && phaseIs("notConnected") && g.shoot(QStringLiteral("kroger-sign-in"));
+        g.close("krogerSheet");
+        const KrogerStatus krogerStatus = waitTask(api::krogerStatus(state.apiClient()));
+        ok &= krogerStatus.connectUrl && StorePeer::finishSignIn(server.url(), *krogerStatus.connectUrl) == 200;
+        QMetaObject::invokeMethod(g.find("krogerFlow"), "show", Q_ARG(QVariant, listSource));
+        ok &= opened("krogerSheet") && phaseIs("pickStore");
+        g.typeInto("krogerZip", QStringLiteral("97201"));
+        g.click("krogerFindStores");
+        ok &= g.waitFor([&] { return g.find("krogerStore0") != nullptr; }) && g.shoot(QStringLiteral("kroger-stores"));
+        g.click("krogerStore0");
+        ok &= phaseIs("matches") && g.shoot(QStringLiteral("kroger-matches"));
+        QMetaObject::invokeMethod(krogerModel, "toggleOptions", Q_ARG(int, 0));
+        ok &= g.shoot(QStringLiteral("kroger-options"));
+        QMetaObject::invokeMethod(krogerModel, "toggleOptions", Q_ARG(int, 0));
+        g.click("krogerSearch0");
+        ok &= opened("krogerSearchDialog") && g.shoot(QStringLiteral("kroger-search"));
+        g.close("krogerSearchDialog");
+        view.resize(600, 700);
+        ok &= g.shoot(QStringLiteral("kroger-matches-narrow"));
+        view.resize(1280, 720);
+        g.click("krogerAdd");
+        ok &= phaseIs("done") && g.shoot(QStringLiteral("kroger-done"));
+        g.close("krogerSheet");
         state.router()->selectTab(2);
     }
 
