@@ -78,7 +78,7 @@ ScreenPage {
             Icon {
                 anchors.centerIn: parent
                 visible: step.mark !== "active"
-                name: step.mark === "done" ? "check-circle" : "circle"
+                name: step.mark === "done" ? "check" : "circle"
                 color: step.mark === "done" ? Theme.primary : Theme.outline
             }
             BusyIndicator {
