@@ -56,6 +56,9 @@ ScreenPage {
                     source: thumb.modelData
                     sourceSize.height: strip.stripHeight * 2
                     fillMode: Image.PreserveAspectCrop
+                    // A receipt's top-left names the store and the first lines.
+                    horizontalAlignment: Image.AlignLeft
+                    verticalAlignment: Image.AlignTop
                     asynchronous: true
                     clip: true
                 }

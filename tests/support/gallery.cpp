@@ -577,7 +577,9 @@ int main(int argc, char *argv[])
             receipt.save(receiptPath);
         }
         QObject *receipt = g.find("receiptModel");
-        QMetaObject::invokeMethod(receipt, "read", Q_ARG(QStringList, QStringList{receiptPath}), Q_ARG(QString, QStringLiteral("images")));
+        // Several copies, so that the reading lasts long enough to be seen.
+        const QStringList receiptPaths(4, receiptPath);
+        QMetaObject::invokeMethod(receipt, "read", Q_ARG(QStringList, receiptPaths), Q_ARG(QString, QStringLiteral("images")));
         ok &= g.waitFor([&] { return receipt->property("phase").toString() == QLatin1String("reading"); })
               && g.shoot(QStringLiteral("receipt-reading"));
         ok &= g.waitFor([&] { return receipt->property("phase").toString() == QLatin1String("results"); }, 60000)
