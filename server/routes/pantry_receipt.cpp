@@ -124,8 +124,8 @@ json readReceipt(Request& req) {
 
 json review(Request& req) {
     const int64_t id = req.ids.at(0);
-    const auto& body = req.body();
     if (req.http.body.size() > kMaxReviewBytes) throw ApiError(413, "That review is too long.");
+    const auto& body = req.body();
     const auto owner = req.db.scalarInt("SELECT household_id FROM receipt_readings WHERE id = ?", {id});
     // Another household's reading is not found rather than forbidden: its id says nothing.
     if (!owner || *owner != req.me().householdId) throw ApiError(404, "No such receipt reading.");
