@@ -1,0 +1,44 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace kw::heuristics {
+
+using json = nlohmann::json;
+
+// One recipe read from a page or a pasted text, shaped as the "recipe" object that saving a
+// recipe accepts:
+//   title, description, source_url, source_host, image_url, yield_text, servings,
+//   prep_min, cook_min, total_min, notes            (absent values are null)
+//   ingredients  [{raw, item, qty, qty_high, unit, note, section}]
+//   steps        [{text, section}]
+//   tags         [text]   (saving reads tags beside the recipe, not inside it)
+//   extra        {author?, nutrition?, rating?}   (what the page said; nutrition keeps
+//                                                  schema.org's keys, as estimating reads them)
+// Texts are within the caps saving enforces, so the record can be saved as it is.
+struct Extracted {
+    json recipe;
+    std::string via;                 // "jsonld", "microdata", "readable" or "text"
+    std::vector<std::string> notes;  // what could not be read, for the server's log
+};
+
+// Reads a recipe page. Tries schema.org JSON-LD, then microdata, then headings with lists.
+// Nothing when the page holds no recipe; never throws. url is the page's own address: it
+// becomes the source and resolves relative picture addresses.
+std::optional<Extracted> extractFromHtml(std::string_view html, const std::string& url);
+
+// Reads a recipe typed or pasted as plain text. Nothing when no recipe can be made out.
+std::optional<Extracted> extractFromText(std::string_view text);
+
+// Minutes in an ISO-8601 duration ("PT1H30M", "P0DT45M"); nothing for a malformed or zero one.
+std::optional<int> isoDurationMinutes(std::string_view text);
+
+// Minutes in a written duration ("1 hour 30 mins", "45 min", "1h30"); the whole text must be one.
+std::optional<int> writtenDurationMinutes(std::string_view text);
+
+}  // namespace kw::heuristics
