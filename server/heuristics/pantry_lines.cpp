@@ -130,15 +130,6 @@ std::string plain(const std::string& s) {
     return out;
 }
 
-// Specks and rules that OCR reads as punctuation around a word.
-bool isEdgeJunk(char c) { return std::string_view("|_~=-.,:;'\"!*()[]{}<>/\\?`^#+").find(c) != std::string_view::npos; }
-
-std::string stripEdges(const std::string& w) {
-    size_t b = 0, e = w.size();
-    while (b < e && isEdgeJunk(w[b])) ++b;
-    while (e > b && isEdgeJunk(w[e - 1])) --e;
-    return w.substr(b, e - b);
-}
 
 bool hasAlnum(const std::string& w) {
     return std::any_of(w.begin(), w.end(), [](unsigned char c) { return std::isalnum(c) || c >= 0x80; });
@@ -326,7 +317,7 @@ Parsed parseLine(const std::vector<Token>& tokens, const Box& box, size_t order)
 
     std::vector<Token> kept;
     for (const auto& t : tokens) {
-        auto w = stripEdges(t.text);
+        auto w = stripEdgeJunk(t.text);
         if (hasAlnum(w)) kept.push_back({w, t.confidence});
     }
     if (kept.empty()) return p;
@@ -408,7 +399,7 @@ Parsed parseLine(const std::vector<Token>& tokens, const Box& box, size_t order)
     // Confidence of each word as read, to judge the words that make the name.
     auto confidenceOf = [&](const std::string& word) {
         for (const auto& t : kept)
-            if (lowerAscii(stripEdges(t.text)).find(word) != std::string::npos) return t.confidence;
+            if (lowerAscii(stripEdgeJunk(t.text)).find(word) != std::string::npos) return t.confidence;
         return p.confidence;
     };
     auto oddlyCased = [&](const std::string& word) {
@@ -419,7 +410,7 @@ Parsed parseLine(const std::vector<Token>& tokens, const Box& box, size_t order)
 
     std::vector<std::string> name;
     for (const auto& raw : splitWords(rest)) {
-        auto w = stripEdges(raw);
+        auto w = stripEdgeJunk(raw);
         if (w.empty() || netWords().count(w) || marketingWords().count(w)) continue;
         if (!wordLike(w) || oddlyCased(w)) continue;
         name.push_back(w);

@@ -61,14 +61,6 @@ std::string plain(const std::string& s) {
     return out;
 }
 
-bool isEdgeJunk(char c) { return std::string_view("|_~=-.,:;'\"!*()[]{}<>/\\?`^#+").find(c) != std::string_view::npos; }
-
-std::string stripEdges(const std::string& w) {
-    size_t b = 0, e = w.size();
-    while (b < e && isEdgeJunk(w[b])) ++b;
-    while (e > b && isEdgeJunk(w[e - 1])) --e;
-    return w.substr(b, e - b);
-}
 
 double cents(double v) { return std::round(v * 100) / 100; }
 
@@ -384,7 +376,7 @@ Name readName(const std::vector<Token>& tokens) {
             kept.push_back(t.text);
             continue;
         }
-        auto w = stripEdges(t.text);
+        auto w = stripEdgeJunk(t.text);
         if (w.empty() || !hasAlnum(w)) continue;
         if (isCode(lowerAscii(w))) {
             // Costco prints its tax flag before the item number: "E 1234567 KS WATER".

@@ -1,5 +1,7 @@
 #include "heuristics/text_match.h"
 
+#include <string_view>
+
 #include <algorithm>
 #include <cctype>
 
@@ -81,6 +83,14 @@ bool isFreeIngredient(const std::string& ingredient) {
     return w == std::vector<std::string>{"water"} || w == std::vector<std::string>{"ice"} ||
            w == std::vector<std::string>{"cold", "water"} || w == std::vector<std::string>{"warm", "water"} ||
            w == std::vector<std::string>{"hot", "water"} || w == std::vector<std::string>{"boiling", "water"};
+}
+
+std::string stripEdgeJunk(const std::string& word) {
+    static constexpr std::string_view junk = "|_~=-.,:;'\"!*()[]{}<>/\\?`^#+";
+    size_t b = 0, e = word.size();
+    while (b < e && junk.find(word[b]) != std::string_view::npos) ++b;
+    while (e > b && junk.find(word[e - 1]) != std::string_view::npos) --e;
+    return word.substr(b, e - b);
 }
 
 }  // namespace kw::heuristics

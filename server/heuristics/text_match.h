@@ -17,4 +17,7 @@ bool namesMatch(const std::string& ingredient, const std::string& pantryName);
 // Ingredients that every kitchen has on tap and nobody keeps in a pantry list.
 bool isFreeIngredient(const std::string& ingredient);
 
+// A recognised word without the specks and rules that OCR reads as punctuation around it.
+std::string stripEdgeJunk(const std::string& word);
+
 }  // namespace kw::heuristics

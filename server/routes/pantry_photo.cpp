@@ -5,27 +5,13 @@
 #include "core/json_util.h"
 #include "heuristics/pantry_lines.h"
 #include "ocr/ocr.h"
+#include "routes/ocr_lines.h"
 #include "routes/routes.h"
 #include "store/pantry.h"
 
 namespace kw {
 
 namespace {
-
-std::vector<heuristics::ReadLine> readLines(const std::vector<ocr::Line>& lines) {
-    std::vector<heuristics::ReadLine> out;
-    out.reserve(lines.size());
-    for (const auto& l : lines) {
-        heuristics::ReadLine r;
-        r.left = l.left;
-        r.top = l.top;
-        r.right = l.right;
-        r.bottom = l.bottom;
-        for (const auto& w : l.words) r.words.push_back({w.text, w.confidence});
-        out.push_back(std::move(r));
-    }
-    return out;
-}
 
 json detectedJson(const heuristics::PantryThing& t, bool already) {
     return {{"name", t.name},   {"detail", orNull(t.detail)}, {"already", already},  {"qty", number(t.qty)},

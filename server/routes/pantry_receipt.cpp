@@ -11,6 +11,7 @@
 #include "heuristics/grocery_lines.h"
 #include "heuristics/receipt_lines.h"
 #include "ocr/ocr.h"
+#include "routes/ocr_lines.h"
 #include "routes/routes.h"
 #include "store/pantry.h"
 #include "store/shopping.h"
@@ -23,21 +24,6 @@ constexpr size_t kMaxPictures = 8;
 // What the program sends at most in one go; the HTTP limit sits a little above it.
 constexpr size_t kMaxTotalBytes = 36u * 1024 * 1024;
 constexpr size_t kMaxReviewBytes = 256 * 1024;
-
-std::vector<heuristics::ReadLine> readLines(const std::vector<ocr::Line>& lines) {
-    std::vector<heuristics::ReadLine> out;
-    out.reserve(lines.size());
-    for (const auto& l : lines) {
-        heuristics::ReadLine r;
-        r.left = l.left;
-        r.top = l.top;
-        r.right = l.right;
-        r.bottom = l.bottom;
-        for (const auto& w : l.words) r.words.push_back({w.text, w.confidence});
-        out.push_back(std::move(r));
-    }
-    return out;
-}
 
 bool sameItem(const heuristics::ReceiptItem& a, const heuristics::ReceiptItem& b) {
     const auto near = [](std::optional<double> x, std::optional<double> y) {
