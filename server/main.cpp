@@ -285,6 +285,7 @@ int main(int argc, char** argv) {
     kw::addRegisterPage(server, connections);
     kw::addMediaRoute(server, connections);
     kw::addKrogerCallbackPage(server, connections, config);
+    if (opt.demo) kw::seed::addDemoSitePages(server);
     server.Get(".*", handle);
     server.Post(".*", handle);
     server.Put(".*", handle);

@@ -530,6 +530,64 @@ CREATE TABLE receipt_readings (
         db.exec("PRAGMA user_version = 9");
         tx.commit();
     }
+    if (version < 10) {
+        Transaction tx(db);
+        // Import jobs keep every item's state in its own row, so a job cut off half-way (a
+        // restart, a dropped connection) carries on where it stopped.
+        db.exec(R"SQL(
+ALTER TABLE households ADD COLUMN fetch_private_hosts TEXT;
+CREATE TABLE import_jobs (
+  id              INTEGER PRIMARY KEY,
+  household_id    INTEGER NOT NULL REFERENCES households(id) ON DELETE CASCADE,
+  user_id         INTEGER REFERENCES users(id) ON DELETE SET NULL,
+  format          TEXT NOT NULL,
+  status          TEXT NOT NULL,
+  filename        TEXT,
+  tags            TEXT NOT NULL DEFAULT '[]',
+  update_existing INTEGER NOT NULL DEFAULT 0,
+  warnings        TEXT NOT NULL DEFAULT '[]',
+  created_at      TEXT NOT NULL,
+  updated_at      TEXT NOT NULL
+);
+CREATE TABLE import_items (
+  id        INTEGER PRIMARY KEY,
+  job_id    INTEGER NOT NULL REFERENCES import_jobs(id) ON DELETE CASCADE,
+  position  INTEGER NOT NULL,
+  kind      TEXT NOT NULL,
+  url       TEXT,
+  title     TEXT,
+  tags      TEXT NOT NULL DEFAULT '[]',
+  recipe    TEXT,
+  status    TEXT NOT NULL DEFAULT 'pending',
+  message   TEXT,
+  recipe_id INTEGER
+);
+CREATE INDEX import_items_job ON import_items(job_id, status, position);
+)SQL");
+        db.exec("PRAGMA user_version = 10");
+        tx.commit();
+    }
+    if (version < 11) {
+        Transaction tx(db);
+        // The household's recipe websites: imports and web search draw on them.
+        db.exec(R"SQL(
+CREATE TABLE recipe_sites (
+  id           INTEGER PRIMARY KEY,
+  household_id INTEGER NOT NULL REFERENCES households(id) ON DELETE CASCADE,
+  name         TEXT NOT NULL,
+  url          TEXT NOT NULL,
+  host         TEXT NOT NULL,
+  search_url   TEXT,
+  tag          TEXT,
+  category     TEXT,
+  position     INTEGER NOT NULL DEFAULT 0,
+  created_at   TEXT NOT NULL
+);
+CREATE UNIQUE INDEX recipe_sites_host ON recipe_sites(household_id, host);
+)SQL");
+        db.exec("PRAGMA user_version = 11");
+        tx.commit();
+    }
 }
 
 }  // namespace kw::db

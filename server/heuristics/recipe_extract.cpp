@@ -1732,4 +1732,65 @@ std::optional<Extracted> extractFromText(std::string_view input) {
     }
 }
 
+std::optional<Extracted> extractFromRecipeJson(const json& recipe, const std::string& url) {
+    try {
+        if (!recipe.is_object()) return std::nullopt;
+        std::vector<const json*> found;
+        std::map<std::string, const json*> ids;  // images may point at an ImageObject by @id
+        collectRecipes(recipe, found, ids, 0);
+        const std::string page = sanitizeUtf8(url);
+        std::vector<std::string> notes;
+        auto d = draftFromJsonLd(recipe, ids, page, notes);
+        if (!d.usable()) return std::nullopt;
+        return finish(std::move(d), page, "jsonld", notes);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<Extracted> extractFromParts(const RecipeParts& parts) {
+    try {
+        Draft d;
+        d.title = cleanInline(sanitizeUtf8(parts.title));
+        for (const auto& text : parts.ingredients)
+            for (auto& line : cleanLines(sanitizeUtf8(text))) d.ingredients.push_back({std::move(line), std::nullopt});
+        std::optional<std::string> section;
+        for (const auto& text : parts.steps) {
+            for (auto& line : cleanLines(sanitizeUtf8(text))) {
+                line = stripBullet(line);
+                if (isSubHeading(line)) section = collapse(std::string_view(line).substr(0, line.size() - 1));
+                else addStepLines({line}, section, d.steps);
+            }
+        }
+        if (!d.usable()) return std::nullopt;
+        if (parts.description) {
+            auto text = cleanInline(sanitizeUtf8(*parts.description));
+            if (!text.empty()) d.description = clipUtf8(text, 5000);
+        }
+        if (parts.notes) {
+            std::string joined;
+            for (const auto& line : cleanLines(sanitizeUtf8(*parts.notes))) joined += (joined.empty() ? "" : "\n") + line;
+            if (!joined.empty()) d.notes = joined;
+        }
+        if (parts.yieldText) applyYield(d, {clipUtf8(cleanInline(sanitizeUtf8(*parts.yieldText)), 200)});
+        auto minutes = [](std::optional<int> m) { return m && *m > 0 && *m <= 60 * 24 * 60 ? m : std::nullopt; };
+        d.prep = minutes(parts.prepMin);
+        d.cook = minutes(parts.cookMin);
+        d.total = minutes(parts.totalMin);
+        if (parts.imageUrl) d.image = resolveUrl(sanitizeUtf8(*parts.imageUrl), "");
+        for (const auto& tag : parts.tags) addTags(sanitizeUtf8(tag), d.tags);
+        if (parts.extra.is_object()) d.extra = parts.extra;
+        std::string source;
+        if (parts.sourceUrl) {
+            auto u = collapse(sanitizeUtf8(*parts.sourceUrl));
+            if (startsWithCI(u, "http://") || startsWithCI(u, "https://")) source = u;
+        }
+        return finish(std::move(d), source, "parts", {});
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::string validUtf8(std::string_view bytes) { return sanitizeUtf8(bytes); }
+
 }  // namespace kw::heuristics

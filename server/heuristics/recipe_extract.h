@@ -23,7 +23,7 @@ using json = nlohmann::json;
 // Texts are within the caps saving enforces, so the record can be saved as it is.
 struct Extracted {
     json recipe;
-    std::string via;                 // "jsonld", "microdata", "readable" or "text"
+    std::string via;                 // "jsonld", "microdata", "readable", "text" or "parts"
     std::vector<std::string> notes;  // what could not be read, for the server's log
 };
 
@@ -40,5 +40,28 @@ std::optional<int> isoDurationMinutes(std::string_view text);
 
 // Minutes in a written duration ("1 hour 30 mins", "45 min", "1h30"); the whole text must be one.
 std::optional<int> writtenDurationMinutes(std::string_view text);
+
+// Reads one schema.org Recipe object as an export holds it (no page around it). Nothing when it
+// has no title or neither ingredients nor steps; never throws. url becomes the source.
+std::optional<Extracted> extractFromRecipeJson(const json& schemaOrgRecipe, const std::string& url);
+
+// A recipe an export already keeps in separate fields.
+struct RecipeParts {
+    std::string title;
+    std::vector<std::string> ingredients;  // one line each; a text of several lines is split
+    std::vector<std::string> steps;        // likewise; "For the sauce:" heads the lines below it
+    std::optional<std::string> description, notes, yieldText, sourceUrl, imageUrl;
+    std::optional<int> prepMin, cookMin, totalMin;
+    std::vector<std::string> tags;
+    json extra = json::object();  // {author?, rating?}, as the record keeps them
+};
+
+// The same record extractFromHtml gives, built from parts (via "parts"): texts are cleaned,
+// made valid UTF-8 and kept within the caps. Nothing without a title or without any ingredient
+// or step; never throws.
+std::optional<Extracted> extractFromParts(const RecipeParts& parts);
+
+// Valid UTF-8 from bytes of unknown encoding: stray bytes are read as Windows-1252, NULs dropped.
+std::string validUtf8(std::string_view bytes);
 
 }  // namespace kw::heuristics

@@ -7,6 +7,7 @@ void addAuthRoutes(Router& router);
 void addSiteRoutes(Router& router);
 void addLogRoutes(Router& router);
 void addAppRoutes(Router& router);
+void addDuplicateRoutes(Router& router);
 void addRecipeRoutes(Router& router);
 void addCookLogRoutes(Router& router);
 void addCollectionRoutes(Router& router);
@@ -23,12 +24,16 @@ void addShoppingRoutes(Router& router);
 void addPantryPhotoRoutes(Router& router);
 void addPantryReceiptRoutes(Router& router);
 void addKrogerRoutes(Router& router);
+void addExtractRoutes(Router& router);
+void addImportRoutes(Router& router);
+void addSiteListRoutes(Router& router);
 
 inline void addAllRoutes(Router& router) {
     addAuthRoutes(router);
     addSiteRoutes(router);
     addLogRoutes(router);
     addAppRoutes(router);
+    addDuplicateRoutes(router);
     addRecipeRoutes(router);
     addCookLogRoutes(router);
     addCollectionRoutes(router);
@@ -45,5 +50,8 @@ inline void addAllRoutes(Router& router) {
     addPantryPhotoRoutes(router);
     addPantryReceiptRoutes(router);
     addKrogerRoutes(router);
+    addExtractRoutes(router);
+    addImportRoutes(router);
+    addSiteListRoutes(router);
 }
 }  // namespace kw

@@ -53,6 +53,8 @@ bool seedDemo(db::Database& db, const DemoOptions& options, DemoAccounts& out) {
         db.run("INSERT INTO recovery_codes (user_id, code_hash) VALUES (?, ?)", {tess, crypto::saltedDigest(stored)});
     }
 
+    // The demo's sample recipe site runs on this machine; only the demo household may reach it.
+    db.run("UPDATE households SET fetch_private_hosts = ? WHERE id = ?", {std::string("127.0.0.1,localhost"), demo});
     out.otherHousehold = "Other House";
     auto other = addHousehold(db, out.otherHousehold);
     out.otherUser = "olga@kettlewise.test";

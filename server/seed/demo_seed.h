@@ -7,7 +7,15 @@ namespace kw::db {
 class Database;
 }
 
+namespace httplib {
+class Server;
+}
+
 namespace kw::seed {
+
+// The demo's own small recipe website, under /demo-site/ on the server's address.
+void addDemoSitePages(httplib::Server& server);
+
 
 struct DemoOptions {
     std::string password = "kettlewise";
