@@ -17,6 +17,19 @@ T.Pane {
     // The surface fields sit on (their label cuts the outline in this colour).
     palette.window: Theme.surface
 
+    // Files and links dropped anywhere a page does not take them itself.
+    DropArea {
+        objectName: "windowDrop"
+        anchors.fill: parent
+        onDropped: (drop) => {
+            const items = drop.hasUrls ? drop.urls.map(u => String(u)) : drop.hasText ? [drop.text] : []
+            if (items.length === 0)
+                return
+            App.shareIntake.hand(items)
+            drop.accept()
+        }
+    }
+
     Loader {
         id: page
         objectName: "pageLoader"

@@ -17,6 +17,9 @@
 #include <QQmlContext>
 #include <QQuickView>
 #include <QQuickWindow>
+#include "services/page_fetch.h"
+#include "services/share_intake.h"
+
 #include <QSvgRenderer>
 #include <QTimer>
 
@@ -30,6 +33,7 @@ AppState::AppState(PlatformServices services, SessionConfig sessionConfig, QObje
       m_toasts(new ToastController(this)), m_clientSource(new ClientSource(this))
 {
     connect(m_session, &SessionNotifier::changed, this, &AppState::rebuildClient);
+    BlockedHosts::store = m_services.preferences;
 }
 
 Router *AppState::router()
@@ -120,6 +124,21 @@ PantryNotifier *AppState::pantry()
     if (!m_pantry)
         m_pantry = new PantryNotifier(m_clientSource, grocery(), this);
     return m_pantry;
+}
+
+SitesNotifier *AppState::sites()
+{
+    if (!m_sites)
+        m_sites = new SitesNotifier(m_clientSource, this);
+    return m_sites;
+}
+
+ShareIntake *AppState::shareIntake()
+{
+    if (!m_shareIntake)
+        m_shareIntake = new ShareIntake(
+            [this] { return m_client != nullptr && router()->fullScreen().isEmpty(); }, router(), this);
+    return m_shareIntake;
 }
 
 HubStripNotifier *AppState::hubStrip()
@@ -464,7 +483,6 @@ bool desktopPrefersDark()
 
 void start(QQuickView *view, const QStringList &args, PlatformServices services, std::function<void(bool)> done)
 {
-    Q_UNUSED(args); // the app defines no options
     // Dates, numbers and sorting are English (United States), whatever the desktop says.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
@@ -473,7 +491,8 @@ void start(QQuickView *view, const QStringList &args, PlatformServices services,
     state->setSystemDark(desktopPrefersDark());
     qApp->installEventFilter(state);
 
-    [](QPointer<QQuickView> view, QPointer<AppState> state, std::function<void(bool)> done) -> QCoro::Task<void> {
+    [](QPointer<QQuickView> view, QPointer<AppState> state, std::function<void(bool)> done,
+       QStringList args) -> QCoro::Task<void> {
         try {
             co_await state->restore();
         } catch (const std::exception &e) {
@@ -499,7 +518,14 @@ void start(QQuickView *view, const QStringList &args, PlatformServices services,
             QTimer::singleShot(0, state, [state] { state->shown(); });
         });
         done(true);
-    }(QPointer<QQuickView>(view), QPointer<AppState>(state), std::move(done));
+        // Files and links given on the command line, as if dropped on the window.
+        QStringList given;
+        for (const QString &a : args)
+            if (!a.startsWith(QLatin1Char('-')))
+                given.append(a);
+        if (!given.isEmpty())
+            state->shareIntake()->hand(given);
+    }(QPointer<QQuickView>(view), QPointer<AppState>(state), std::move(done), args);
 }
 
 } // namespace kettlewise

@@ -14,6 +14,8 @@
 #include "state/plan.h"
 #include "state/grocery.h"
 #include "state/pantry.h"
+#include "services/share_intake.h"
+#include "state/sites.h"
 #include "util/toasts.h"
 
 #include <QHash>
@@ -52,6 +54,8 @@ class AppState : public QObject
     Q_PROPERTY(PlanNotifier *plan READ plan CONSTANT)
     Q_PROPERTY(GroceryNotifier *grocery READ grocery CONSTANT)
     Q_PROPERTY(PantryNotifier *pantry READ pantry CONSTANT)
+    Q_PROPERTY(ShareIntake *shareIntake READ shareIntake CONSTANT)
+    Q_PROPERTY(SitesNotifier *sites READ sites CONSTANT)
 
 public:
     AppState(PlatformServices services, SessionConfig sessionConfig = SessionConfig::fromBuild(),
@@ -91,6 +95,10 @@ public:
     // The shared grocery list and the pantry, for every page that reads or changes them.
     GroceryNotifier *grocery();
     PantryNotifier *pantry();
+    // The household's recipe websites and the catalogue of known ones.
+    SitesNotifier *sites();
+    // Files and links handed to the program from outside.
+    ShareIntake *shareIntake();
     // The window's theme from the current design and the desktop's brightness.
     Theme *theme();
 
@@ -154,6 +162,8 @@ private:
     PlanNotifier *m_plan = nullptr;
     GroceryNotifier *m_grocery = nullptr;
     PantryNotifier *m_pantry = nullptr;
+    ShareIntake *m_shareIntake = nullptr;
+    SitesNotifier *m_sites = nullptr;
     Theme *m_theme = nullptr;
     QString m_designServer; // the address the design defaults were last asked of
     bool m_shown = false; // the first frame is on screen

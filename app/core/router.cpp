@@ -85,6 +85,17 @@ void Router::pushMatch(const RouteMatch &m)
 
 void Router::push(const QString &location) { push(location, {}); }
 
+void Router::replace(const QString &location)
+{
+    if (!m_fullScreen.isEmpty())
+        return;
+    if (!m_pages.isEmpty()) {
+        m_pages.removeLast();
+        emit pagePopped();
+    }
+    push(location);
+}
+
 void Router::push(const QString &location, const QVariantMap &values)
 {
     if (!m_fullScreen.isEmpty())

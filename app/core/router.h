@@ -52,6 +52,8 @@ public:
     // parameters.
     void push(const QString &location, const QVariantMap &values);
     Q_INVOKABLE void go(const QString &location);
+    // The top page gives way to another (a finished flow opening what it made).
+    Q_INVOKABLE void replace(const QString &location);
     // The back action: true when the program took it, false when it would leave the shell.
     Q_INVOKABLE bool back();
     // A tap on a tab bar item.

@@ -26,6 +26,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
@@ -601,6 +602,37 @@ int main(int argc, char *argv[])
                                   Q_ARG(QString, QString()), Q_ARG(bool, false));
         ok &= opened("barcodeConfirm") && g.shoot(QStringLiteral("barcode-not-found"));
         g.close("barcodeConfirm");
+        state.router()->back();
+
+        // Adding a recipe: the empty page, then a page of the demo's own recipe site previewed.
+        state.router()->selectTab(0);
+        state.router()->push(QStringLiteral("/add"));
+        ok &= g.waitFor([&] { return g.find("addLink") != nullptr; }) && g.shoot(QStringLiteral("add-recipe"));
+        state.router()->back();
+        const QString soupPage = server.url() + QStringLiteral("/demo-site/soup.html");
+        state.router()->push(QStringLiteral("/add?url=") + QString::fromLatin1(QUrl::toPercentEncoding(soupPage)));
+        ok &= g.waitFor([&] { return g.find("addSave") != nullptr; }) && g.shoot(QStringLiteral("add-recipe-preview"));
+        state.router()->back();
+
+        // Importing: the form, and a list of the demo site's links previewed.
+        state.router()->push(QStringLiteral("/import"));
+        ok &= g.waitFor([&] { return g.find("importPreview") != nullptr; }) && g.shoot(QStringLiteral("import"));
+        state.router()->back();
+        const QString demoLinks = QStringLiteral("# Demo site\n") + server.url() + QStringLiteral("/demo-site/cake.html\n")
+                                  + server.url() + QStringLiteral("/demo-site/slaw.html | salad\n");
+        state.router()->push(QStringLiteral("/import?text=") + QString::fromLatin1(QUrl::toPercentEncoding(demoLinks)));
+        ok &= g.waitFor([&] { return g.find("importPreview") != nullptr; });
+        QMetaObject::invokeMethod(g.find("importModel"), "preview");
+        ok &= g.waitFor([&] { return g.find("importStart") != nullptr; }) && g.shoot(QStringLiteral("import-preview"));
+        state.router()->back();
+
+        // The recipe sites: the catalogue, and searching the household's sites.
+        state.router()->push(QStringLiteral("/import/sites"));
+        ok &= g.waitFor([&] { return g.find("siteEntry0") != nullptr; }) && g.shoot(QStringLiteral("site-catalog"));
+        state.router()->back();
+        state.router()->push(QStringLiteral("/search"));
+        ok &= g.waitFor([&] { return g.find("webSearchNoSites") || g.find("webSearchStart"); })
+              && g.shoot(QStringLiteral("web-search"));
         state.router()->back();
 
         // The store cart with a store played here: signing in, the store choice, the matches with
