@@ -33,6 +33,9 @@ ScreenPage {
     ColumnLayout {
         anchors.fill: parent
         anchors.topMargin: 8
+        // Rows keep a readable width on a wide window.
+        anchors.leftMargin: Math.max(0, (parent.width - 900) / 2)
+        anchors.rightMargin: anchors.leftMargin
         spacing: 8
 
         RowLayout {

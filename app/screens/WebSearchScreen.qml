@@ -57,6 +57,8 @@ ScreenPage {
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.topMargin: 8
+        anchors.leftMargin: Math.max(0, (parent.width - 900) / 2)
+        anchors.rightMargin: anchors.leftMargin
         spacing: 8
 
         TextField {

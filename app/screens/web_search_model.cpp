@@ -92,7 +92,10 @@ void WebSearchModel::run(const QString &given)
         return;
     }
     emit searchStarted();
-    m_query = text;
+    if (m_query != text) {
+        m_query = text;
+        emit queryChanged();
+    }
     m_searched = true;
     const quint64 generation = ++m_generation;
     m_order.clear();

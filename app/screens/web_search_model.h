@@ -13,7 +13,7 @@ class WebSearchModel : public PageModel
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString query READ query NOTIFY changed)
+    Q_PROPERTY(QString query READ query NOTIFY queryChanged)
     Q_PROPERTY(bool searched READ searched NOTIFY changed)
     Q_PROPERTY(bool hasSearchable READ hasSearchable NOTIFY changed)
     Q_PROPERTY(bool sitesLoading READ sitesLoading NOTIFY changed)
@@ -37,6 +37,8 @@ public:
 
 signals:
     void changed();
+    // Only when a search puts its text in the box: the box must not lose what is being typed.
+    void queryChanged();
     // The search box gives up the keyboard when a search starts.
     void searchStarted();
 

@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QPainter>
 #include <QPdfDocument>
@@ -613,6 +614,17 @@ int main(int argc, char *argv[])
         state.router()->push(QStringLiteral("/add?url=") + QString::fromLatin1(QUrl::toPercentEncoding(soupPage)));
         ok &= g.waitFor([&] { return g.find("addSave") != nullptr; }) && g.shoot(QStringLiteral("add-recipe-preview"));
         state.router()->back();
+        // The text read from pictures, being fixed by hand.
+        state.router()->push(QStringLiteral("/add"));
+        QTest::qWait(600); // the page left before has gone, with its editor
+        ok &= g.waitFor([&] { return g.find("textEditScreen") != nullptr; });
+        QMetaObject::invokeMethod(g.find("textEditScreen"), "edit",
+                                  Q_ARG(QVariant, QStringLiteral("Garden Pea Soup\n\nIngredients\n500 g frozen peas\n1 onlon, chopped\n"
+                                                                 "750 ml stock\n\nMethod\n1. Soften the onion in butter.\n"
+                                                                 "2. Add the peas and stock and simmer for 10 minutes.")));
+        ok &= opened("textEditScreen") && g.shoot(QStringLiteral("add-recipe-text-edit"));
+        g.close("textEditScreen");
+        state.router()->back();
 
         // Importing: the form, and a list of the demo site's links previewed.
         state.router()->push(QStringLiteral("/import"));
@@ -621,9 +633,16 @@ int main(int argc, char *argv[])
         const QString demoLinks = QStringLiteral("# Demo site\n") + server.url() + QStringLiteral("/demo-site/cake.html\n")
                                   + server.url() + QStringLiteral("/demo-site/slaw.html | salad\n");
         state.router()->push(QStringLiteral("/import?text=") + QString::fromLatin1(QUrl::toPercentEncoding(demoLinks)));
-        ok &= g.waitFor([&] { return g.find("importPreview") != nullptr; });
-        QMetaObject::invokeMethod(g.find("importModel"), "preview");
-        ok &= g.waitFor([&] { return g.find("importStart") != nullptr; }) && g.shoot(QStringLiteral("import-preview"));
+        // The page just left may linger while it goes: wait for the new one's model.
+        QPointer<QObject> importModel;
+        ok &= g.waitFor([&] {
+            importModel = g.find("importModel");
+            return importModel && !importModel->property("pastedText").toString().isEmpty();
+        });
+        if (importModel)
+            QMetaObject::invokeMethod(importModel, "preview");
+        ok &= g.waitFor([&] { return importModel && importModel->property("stage").toString() == QLatin1String("preview"); })
+              && g.shoot(QStringLiteral("import-preview"));
         state.router()->back();
 
         // The recipe sites: the catalogue, and searching the household's sites.
@@ -633,6 +652,30 @@ int main(int argc, char *argv[])
         state.router()->push(QStringLiteral("/search"));
         ok &= g.waitFor([&] { return g.find("webSearchNoSites") || g.find("webSearchStart"); })
               && g.shoot(QStringLiteral("web-search"));
+        state.router()->back();
+
+        // The desktop's pages for importers that need a browser inside the program, and pictures
+        // handed to the program.
+        state.router()->push(QStringLiteral("/import/jtr"));
+        ok &= g.waitFor([&] { return g.find("jtrImportScreen") != nullptr; }) && g.shoot(QStringLiteral("import-jtr"));
+        state.router()->back();
+        state.router()->push(QStringLiteral("/import/site"));
+        ok &= g.waitFor([&] { return g.find("siteImportScreen") != nullptr; }) && g.shoot(QStringLiteral("import-site"));
+        state.router()->back();
+        state.router()->push(QStringLiteral("/shared-images?image=") + QString::fromLatin1(QUrl::toPercentEncoding(receiptPath)));
+        ok &= g.waitFor([&] { return g.find("sharedImagesScreen") != nullptr; }) && g.shoot(QStringLiteral("shared-images"));
+        state.router()->back();
+
+        // Duplicates: a recipe of the library saved a second time.
+        {
+            const Recipe original = waitTask(api::getRecipe(state.apiClient(), *state.library()->recipes().first().id));
+            QJsonObject body{{QStringLiteral("recipe"), original.toJson()},
+                             {QStringLiteral("tags"), QJsonArray()},
+                             {QStringLiteral("allow_duplicate"), true}};
+            waitTask(state.apiClient()->call(QStringLiteral("POST"), QStringLiteral("recipes"), ApiBody(body)));
+        }
+        state.router()->push(QStringLiteral("/duplicates"));
+        ok &= g.waitFor([&] { return g.find("duplicateGroup0") != nullptr; }, 30000) && g.shoot(QStringLiteral("duplicates"));
         state.router()->back();
 
         // The store cart with a store played here: signing in, the store choice, the matches with
