@@ -379,19 +379,25 @@ QCoro::Task<void> AddRecipeModel::parsePages(QPointer<AddRecipeModel> self, std:
     }
 }
 
-void AddRecipeModel::readPages()
+void AddRecipeModel::reread(std::shared_ptr<ApiClient> client, const QString &status)
 {
-    const std::shared_ptr<ApiClient> client = m_app ? m_app->apiClient() : nullptr;
-    if (!client || m_busy || !m_pagesPending)
-        return;
     m_busy = true;
-    m_error.clear();
+    m_status = status;
     emit changed();
     [](QPointer<AddRecipeModel> self, std::shared_ptr<ApiClient> client) -> QCoro::Task<void> {
         co_await parsePages(self, client);
         if (self)
             self->finish();
     }(QPointer<AddRecipeModel>(this), client);
+}
+
+void AddRecipeModel::readPages()
+{
+    const std::shared_ptr<ApiClient> client = m_app ? m_app->apiClient() : nullptr;
+    if (!client || m_busy || !m_pagesPending)
+        return;
+    m_error.clear();
+    reread(client, QString());
 }
 
 void AddRecipeModel::movePage(int from, int to)
@@ -403,14 +409,7 @@ void AddRecipeModel::movePage(int from, int to)
     emit changed();
     if (m_pagesPending || !client)
         return;
-    m_busy = true;
-    m_status = QStringLiteral("Re-reading in the new order…");
-    emit changed();
-    [](QPointer<AddRecipeModel> self, std::shared_ptr<ApiClient> client) -> QCoro::Task<void> {
-        co_await parsePages(self, client);
-        if (self)
-            self->finish();
-    }(QPointer<AddRecipeModel>(this), client);
+    reread(client, QStringLiteral("Re-reading in the new order…"));
 }
 
 void AddRecipeModel::removePage(int index)
@@ -430,14 +429,7 @@ void AddRecipeModel::removePage(int index)
     emit changed();
     if (m_pagesPending || !client)
         return;
-    m_busy = true;
-    m_status = QStringLiteral("Re-reading…");
-    emit changed();
-    [](QPointer<AddRecipeModel> self, std::shared_ptr<ApiClient> client) -> QCoro::Task<void> {
-        co_await parsePages(self, client);
-        if (self)
-            self->finish();
-    }(QPointer<AddRecipeModel>(this), client);
+    reread(client, QStringLiteral("Re-reading…"));
 }
 
 void AddRecipeModel::reparse(const QString &text)

@@ -80,6 +80,8 @@ private:
     void reset(const QString &status);
     void finish();
     void fail(const std::exception &e);
+    // Busy with that status while the pages are turned into a recipe again.
+    void reread(std::shared_ptr<ApiClient> client, const QString &status);
     // Joins the pages' texts and turns them into a recipe; the caller finishes.
     static QCoro::Task<void> parsePages(QPointer<AddRecipeModel> self, std::shared_ptr<ApiClient> client);
 

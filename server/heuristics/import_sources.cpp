@@ -12,10 +12,18 @@
 #include <new>
 
 #include "heuristics/recipe_extract.h"
+#include "heuristics/text_basics.h"
 
 namespace kw::heuristics {
 
 namespace {
+
+using text::appendUtf8;
+using text::clipUtf8;
+using text::isSpace;
+using text::lowerAscii;
+using text::lowerChar;
+using text::startsWithCI;
 
 // Uploaded files come from anywhere: every count and size below is a bound on what one may cost.
 constexpr size_t kMaxEntries = 5000;
@@ -37,24 +45,7 @@ const char* const kBrokenJson = "That JSON file is damaged or incomplete, so it 
 
 // ---------------------------------------------------------------- text basics
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 bool isAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char lowerChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowerAscii(std::string_view s) {
-    std::string out(s);
-    for (auto& c : out) c = lowerChar(c);
-    return out;
-}
-
-// prefix is lower case.
-bool startsWithCI(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (lowerChar(s[i]) != prefix[i]) return false;
-    return true;
-}
-
 bool endsWith(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
@@ -83,14 +74,6 @@ std::string collapse(std::string_view s) {
     return out;
 }
 
-std::string clipUtf8(std::string s, size_t maxBytes) {
-    if (s.size() <= maxBytes) return s;
-    size_t cut = maxBytes;
-    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
-    s.resize(cut);
-    return s;
-}
-
 std::vector<std::string> splitAny(std::string_view s, std::string_view separators) {
     std::vector<std::string> out;
     size_t start = 0;
@@ -101,24 +84,6 @@ std::vector<std::string> splitAny(std::string_view s, std::string_view separator
         start = at + 1;
     }
     return out;
-}
-
-void appendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 std::string utf16ToUtf8(std::string_view b, bool bigEndian) {

@@ -8,10 +8,18 @@
 #include <set>
 
 #include "heuristics/ingredient_parser.h"
+#include "heuristics/text_basics.h"
 
 namespace kw::heuristics {
 
 namespace {
+
+using text::appendUtf8;
+using text::clipUtf8;
+using text::isSpace;
+using text::lowerAscii;
+using text::lowerChar;
+using text::startsWithCI;
 
 // The caps saving enforces; the record stays within them so it can be saved unchanged.
 constexpr size_t kMaxLines = 1000;
@@ -23,24 +31,8 @@ constexpr size_t kNpos = std::string_view::npos;
 
 // ---------------------------------------------------------------- text basics
 
-char lowerChar(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
-std::string lowerAscii(std::string_view s) {
-    std::string out(s);
-    for (auto& c : out) c = lowerChar(c);
-    return out;
-}
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-bool startsWithCI(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (lowerChar(s[i]) != prefix[i]) return false;
-    return true;
-}
 
 // needle is lower case. A plain scan: no regex, so a few megabytes stay fast.
 size_t findCI(std::string_view hay, std::string_view needle, size_t from = 0) {
@@ -52,24 +44,6 @@ size_t findCI(std::string_view hay, std::string_view needle, size_t from = 0) {
         if (startsWithCI(hay.substr(i), needle)) return i;
     }
     return kNpos;
-}
-
-void appendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 // Windows-1252 for 0x80-0x9F: stray bytes of a page saved in a legacy encoding, and numeric
@@ -125,15 +99,6 @@ std::string sanitizeUtf8(std::string_view in) {
         }
     }
     return out;
-}
-
-// Cuts at a character boundary so the result stays valid UTF-8.
-std::string clipUtf8(std::string s, size_t maxBytes) {
-    if (s.size() <= maxBytes) return s;
-    size_t cut = maxBytes;
-    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
-    s.resize(cut);
-    return s;
 }
 
 // Collapses runs of white space (no-break and thin spaces among them) to one space and trims.

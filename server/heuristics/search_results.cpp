@@ -9,10 +9,18 @@
 #include <nlohmann/json.hpp>
 
 #include "heuristics/recipe_extract.h"
+#include "heuristics/text_basics.h"
 
 namespace kw::heuristics {
 
 namespace {
+
+using text::appendUtf8;
+using text::clipUtf8;
+using text::isSpace;
+using text::lowerAscii;
+using text::lowerChar;
+using text::startsWithCI;
 
 using json = nlohmann::json;
 
@@ -26,25 +34,9 @@ constexpr int kMaxJsonDepth = 64;          // deeper JSON-LD is junk, and costly
 
 // ---------------------------------------------------------------- text
 
-char lowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isAlnum(char c) { return isAlpha(c) || isDigit(c); }
-
-std::string lowerAscii(std::string_view s) {
-    std::string out(s);
-    for (auto& c : out) c = lowerChar(c);
-    return out;
-}
-
-// prefix is lower case.
-bool startsWithCI(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (lowerChar(s[i]) != prefix[i]) return false;
-    return true;
-}
 
 // needle is lower case.
 size_t findCI(std::string_view hay, std::string_view needle, size_t from = 0) {
@@ -59,24 +51,6 @@ size_t codePoints(std::string_view s) {
     for (char c : s)
         if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
     return n;
-}
-
-void appendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 std::optional<uint32_t> namedEntity(std::string_view name) {
@@ -185,14 +159,6 @@ std::string collapse(std::string_view s) {
         out += s[i++];
     }
     return out;
-}
-
-std::string clipUtf8(std::string s, size_t maxBytes) {
-    if (s.size() <= maxBytes) return s;
-    size_t cut = maxBytes;
-    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
-    s.resize(cut);
-    return s;
 }
 
 // Raw page text as one clean line.
