@@ -588,6 +588,25 @@ CREATE UNIQUE INDEX recipe_sites_host ON recipe_sites(household_id, host);
         db.exec("PRAGMA user_version = 11");
         tx.commit();
     }
+    if (version < 12) {
+        Transaction tx(db);
+        // Clean-up proposals waiting for review, one per recipe. "base" is the recipe's state the
+        // proposal was made from: a proposal for a recipe changed since is not applied.
+        db.exec(R"SQL(
+CREATE TABLE fix_queue (
+  id         INTEGER PRIMARY KEY,
+  recipe_id  INTEGER NOT NULL REFERENCES recipes(id) ON DELETE CASCADE,
+  proposal   TEXT NOT NULL,
+  changes    TEXT NOT NULL,
+  base       TEXT NOT NULL,
+  created_by INTEGER REFERENCES users(id) ON DELETE SET NULL,
+  created_at TEXT NOT NULL
+);
+CREATE UNIQUE INDEX fix_queue_recipe ON fix_queue(recipe_id);
+)SQL");
+        db.exec("PRAGMA user_version = 12");
+        tx.commit();
+    }
 }
 
 }  // namespace kw::db

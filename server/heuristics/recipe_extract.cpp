@@ -1758,4 +1758,47 @@ std::optional<Extracted> extractFromParts(const RecipeParts& parts) {
 
 std::string validUtf8(std::string_view bytes) { return sanitizeUtf8(bytes); }
 
+std::string decodeHtmlEntities(std::string_view s) { return decodeEntities(s); }
+std::string collapseSpaces(std::string_view s) { return collapse(s); }
+std::string stripListMarker(std::string s) { return stripBullet(std::move(s)); }
+std::vector<std::string> splitNumberedSteps(const std::string& line) { return splitSteps(line); }
+bool isSubHeadingLine(const std::string& raw) { return isSubHeading(raw); }
+
+std::vector<int> durationsInText(std::string_view s) {
+    std::vector<int> out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (i > 0 && (isAlpha(s[i - 1]) || isDigit(s[i - 1]) || s[i - 1] == '.')) continue;
+        size_t pos = i;
+        auto v = readNumber(s, pos);
+        if (!v) continue;
+        auto skipSpaces = [&] {
+            while (pos < s.size() && s[pos] == ' ') ++pos;
+        };
+        skipSpaces();
+        // "10-12", "10 – 12", "10 to 12": the upper end.
+        size_t dash = s.compare(pos, 3, "\xE2\x80\x93") == 0 ? 3 : (pos < s.size() && s[pos] == '-') ? 1
+                      : (s.compare(pos, 3, "to ") == 0)                                                ? 2
+                                                                                                        : 0;
+        if (dash) {
+            size_t p2 = pos + dash;
+            while (p2 < s.size() && s[p2] == ' ') ++p2;
+            if (auto hi = readNumber(s, p2); hi && *hi > *v) {
+                v = hi;
+                pos = p2;
+                skipSpaces();
+            }
+        }
+        size_t end = pos;
+        while (end < s.size() && isAlpha(s[end])) ++end;
+        auto word = lowerAscii(s.substr(pos, end - pos));
+        // Single letters ("10 m", "5 s") are too often something else; "1h" and "1 hr" are not.
+        if (word.size() < 2 && word != "h") continue;
+        auto unit = durationUnit(word);
+        if (!unit || *unit < 1) continue;
+        if (auto m = wholeMinutes(*v * *unit)) out.push_back(*m);
+        i = end - 1;
+    }
+    return out;
+}
+
 }  // namespace kw::heuristics

@@ -64,4 +64,19 @@ std::optional<Extracted> extractFromParts(const RecipeParts& parts);
 // Valid UTF-8 from bytes of unknown encoding: stray bytes are read as Windows-1252, NULs dropped.
 std::string validUtf8(std::string_view bytes);
 
+// The line cleaning the readers use, shared with the clean-up rules.
+std::string decodeHtmlEntities(std::string_view s);
+// Runs of white space (no-break and thin spaces too) as one space, trimmed.
+std::string collapseSpaces(std::string_view s);
+// Without the list marks people and pages put before lines ("-", "*", "•", check boxes).
+std::string stripListMarker(std::string s);
+// One text of instructions as steps when it holds "1. … 2. …" or "Step 1 … Step 2 …", without
+// the numbers; otherwise the text itself.
+std::vector<std::string> splitNumberedSteps(const std::string& line);
+// "For the dough:" on a line of its own heads the lines below it.
+bool isSubHeadingLine(const std::string& raw);
+// Every duration written in a running text ("10 minutes", "1½ hours", "10-12 min"), in whole
+// minutes; a range counts its upper end. Seconds are left out.
+std::vector<int> durationsInText(std::string_view text);
+
 }  // namespace kw::heuristics

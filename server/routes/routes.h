@@ -8,6 +8,7 @@ void addSiteRoutes(Router& router);
 void addLogRoutes(Router& router);
 void addAppRoutes(Router& router);
 void addDuplicateRoutes(Router& router);
+void addFixQueueRoutes(Router& router);
 void addRecipeRoutes(Router& router);
 void addCookLogRoutes(Router& router);
 void addCollectionRoutes(Router& router);
@@ -34,6 +35,7 @@ inline void addAllRoutes(Router& router) {
     addLogRoutes(router);
     addAppRoutes(router);
     addDuplicateRoutes(router);
+    addFixQueueRoutes(router);
     addRecipeRoutes(router);
     addCookLogRoutes(router);
     addCollectionRoutes(router);

@@ -208,6 +208,27 @@ const std::vector<DemoRecipe>& demoRecipes() {
          {"Pack the onion into a jar.",
           "Heat the vinegar, water, sugar and salt until dissolved, pour over the onions and cool."},
          {"make-ahead"}, 12, false, {}},
+        // Two imports as pages often deliver them, for the clean-up pages to work on.
+        {"Blueberry Streusel Muffins Recipe | Morning Crumb 🫐", "https://morningcrumb.example/blueberry-muffins",
+         "Tender muffins under a crunchy cinnamon crumb.", "12 muffins", 12, 0, 0, 0,
+         {"▢ 2 cups all-purpose flour", "▢ ¾ cup sugar", "▢ 2 tsp baking powder",
+          "▢ ½ tsp salt", "▢ 1 cup milk ($0.35)", "▢ ⅓ cup vegetable oil",
+          "▢ 1 large egg", "▢ 1 ½ cups blueberries", "Butter &amp; cinnamon crumb, to top"},
+         {"Instructions",
+          "1. Heat the oven to 200 °C and line a 12-cup muffin tin. 2. Whisk the flour, sugar, baking powder and "
+          "salt. 3. Beat the milk, oil and egg, pour into the dry mix and stir until just combined, then fold in the "
+          "blueberries. 4. Fill the cups, scatter the crumb over and bake for 20-25 minutes until golden."},
+         {"baking", "breakfast"}, 210, false, {}, nullptr, "breakfast"},
+        {"SESAME GARLIC GREEN BEANS (Video) - Side Dish Studio", "https://sidedishstudio.example/sesame-green-beans",
+         nullptr, nullptr, 4, 5, 8, 0,
+         {"1 lb green beans, trimmed", "1 tbsp sesame oil", "3 cloves garlic, minced", "1 tbsp soy sauce",
+          "1 tsp toasted sesame seeds"},
+         {"Bring a large pot of salted water to a boil and blanch the green beans for 3 minutes, until bright green "
+          "and just tender. Drain them and plunge them into ice water so they keep their colour, then drain again "
+          "and pat dry. Warm the sesame oil in a wide pan over medium-high heat. Add the garlic and fry for 30 "
+          "seconds until fragrant but not brown. Toss in the beans and the soy sauce and cook for 2-3 minutes, "
+          "tossing often. Scatter over the sesame seeds and serve straight away."},
+         {"vegetarian", "quick"}, 260, false, {}, nullptr, "side"},
     };
     return recipes;
 }

@@ -272,13 +272,6 @@ std::vector<std::pair<std::string, int64_t>> courseCounts(db::Database& db, int6
 
 namespace {
 
-json ingredientJson(const IngredientRow& r) {
-    return {{"raw", r.raw},         {"item", r.item},         {"qty", orNull(r.qty)},
-            {"qty_high", orNull(r.qtyHigh)}, {"unit", orNull(r.unit)}, {"note", orNull(r.note)},
-            {"section", orNull(r.section)}};
-}
-
-json stepJson(const StepRow& s) { return {{"text", s.text}, {"section", orNull(s.section)}}; }
 
 json parseStored(const std::optional<std::string>& text, json fallback) {
     if (!text) return fallback;
@@ -594,5 +587,13 @@ std::string canonicalTitle(const std::string& title) {
     for (const auto& w : heuristics::nameWords(title)) out += (out.empty() ? "" : " ") + w;
     return out;
 }
+
+json ingredientJson(const IngredientRow& r) {
+    return {{"raw", r.raw},         {"item", r.item},         {"qty", orNull(r.qty)},
+            {"qty_high", orNull(r.qtyHigh)}, {"unit", orNull(r.unit)}, {"note", orNull(r.note)},
+            {"section", orNull(r.section)}};
+}
+
+json stepJson(const StepRow& s) { return {{"text", s.text}, {"section", orNull(s.section)}}; }
 
 }  // namespace kw::recipes

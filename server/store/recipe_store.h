@@ -143,6 +143,10 @@ void refreshAutoCourse(db::Database& db, int64_t recipeId);
 json recipeJson(db::Database& db, int64_t recipeId, std::optional<double> pantryCoverage, bool full,
                 const std::string& mediaBase);
 
+// One line and one step in the record's form.
+json ingredientJson(const IngredientRow& row);
+json stepJson(const StepRow& step);
+
 // The state a version keeps, and putting it back.
 json snapshot(db::Database& db, int64_t recipeId);
 void keepVersion(db::Database& db, int64_t recipeId, const std::string& label);

@@ -268,6 +268,7 @@ private slots:
         // The library is filtered by the cookbook that goes.
         s->state->libraryQuery()->setCollection(id);
 
+        const qint64 recipesBefore = waitTask(api::listRecipes(s->api(), {})).total;
         act(m, [&] { m.remove(id); });
         QCOMPARE(names(s->state->cookbooks()->cookbooks()), QStringList{baking});
         QCOMPARE(m.cards()->rowCount(), 1);
@@ -276,7 +277,7 @@ private slots:
         QCOMPARE(reloaded.at(0).at(0).toLongLong(), recipe);
         QVERIFY(!s->state->recipes()->cached(recipe));
         QVERIFY(waitTask(s->state->recipes()->recipe(recipe)).collections.isEmpty());
-        QCOMPARE(waitTask(api::listRecipes(s->api(), {})).total, 22);
+        QCOMPARE(waitTask(api::listRecipes(s->api(), {})).total, recipesBefore);
 
         // The filter still points at it; the filters sheet shows "Any".
         QCOMPARE(s->state->libraryQuery()->collectionId(), id);

@@ -43,6 +43,11 @@ protected:
         ada = new Api(Api::login(server->port(), "ada@kettlewise.test"));
         // The demo household starts with a stocked pantry; these checks read the library without one.
         EXPECT_EQ(ada->post("pantry/clear").status, 200);
+        // Nor with the two raw imports the demo keeps for the clean-up pages: the hand-typed library.
+        const auto all = ada->get("recipes", {{"per_page", "100"}}).body;
+        for (const auto& item : all["items"])
+            if (item["source_host"] == "morningcrumb.example" || item["source_host"] == "sidedishstudio.example")
+                EXPECT_EQ(ada->del("recipes/" + std::to_string(item["id"].get<int64_t>())).status, 200);
     }
     static void TearDownTestSuite() {
         delete ada;
