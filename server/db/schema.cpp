@@ -607,6 +607,16 @@ CREATE UNIQUE INDEX fix_queue_recipe ON fix_queue(recipe_id);
         db.exec("PRAGMA user_version = 12");
         tx.commit();
     }
+    if (version < 13) {
+        Transaction tx(db);
+        // A household of one that was never set up as shared is a person's own library: the
+        // household page offers to create or join one. Households made before stay shared.
+        db.exec("ALTER TABLE households ADD COLUMN shared INTEGER NOT NULL DEFAULT 1");
+        // A session ended by someone else (removed from a household) says why at its next use.
+        db.exec("ALTER TABLE auth_tokens ADD COLUMN ended_reason TEXT");
+        db.exec("PRAGMA user_version = 13");
+        tx.commit();
+    }
 }
 
 }  // namespace kw::db

@@ -1,13 +1,12 @@
 #include "store/accounts.h"
 
-#include <sodium.h>
-
 #include <algorithm>
 #include <vector>
 
 #include "core/clock.h"
 #include "core/crypto.h"
 #include "db/database.h"
+#include "store/households.h"
 
 namespace kw::accounts {
 
@@ -23,32 +22,6 @@ User userFrom(const db::Statement& st) {
     if (u.name && u.name->empty()) u.name.reset();
     u.isAdmin = st.i64(4) != 0;
     return u;
-}
-
-
-// "ABCD-EFGH" from letters and digits that cannot be mistaken for one another.
-std::string newInviteCode(db::Database& db) {
-    static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
-    for (;;) {
-        std::string code;
-        for (int i = 0; i < 8; ++i) {
-            if (i == 4) code += '-';
-            code += alphabet[randombytes_uniform(sizeof alphabet - 1)];
-        }
-        if (!db.scalarInt("SELECT 1 FROM households WHERE invite_code = ?", {code})) return code;
-    }
-}
-
-// The first word of the name, as the household screen suggests it: "Ada's household".
-std::string householdName(const std::string& name) {
-    auto word = name.substr(0, name.find(' '));
-    // Kept well inside the 60 characters a household name may have, cut on a character boundary.
-    if (word.size() > 40) {
-        size_t cut = 40;
-        while (cut > 0 && (static_cast<unsigned char>(word[cut]) & 0xc0) == 0x80) --cut;
-        word = word.substr(0, cut);
-    }
-    return (word.empty() ? std::string("Our") : word) + "'s household";
 }
 
 }  // namespace
@@ -78,11 +51,13 @@ int64_t createWithHousehold(db::Database& db, const std::string& email, const st
     db::Transaction tx(db);
     if (emailTaken(db, email)) return 0;
     auto now = nowStamp();
-    auto household = db.insert("INSERT INTO households (name, created_at) VALUES (?, ?)", {householdName(name), now});
+    // A library of one's own; the household page offers to share it or to join another.
+    auto household = db.insert("INSERT INTO households (name, created_at, shared) VALUES (?, ?, 0)",
+                               {households::defaultName(name), now});
     auto user = db.insert(
         "INSERT INTO users (household_id, email, name, password_hash, is_admin, created_at) VALUES (?, ?, ?, ?, 0, ?)",
         {household, email, name, passwordHash, now});
-    db.run("UPDATE households SET owner_id = ?, invite_code = ? WHERE id = ?", {user, newInviteCode(db), household});
+    db.run("UPDATE households SET owner_id = ? WHERE id = ?", {user, household});
     tx.commit();
     return user;
 }
@@ -121,7 +96,7 @@ bool claimRecoveryCode(db::Database& db, int64_t codeId) {
 std::optional<Session> findSession(db::Database& db, const std::string& tokenDigest, int idleDays) {
     auto st = db.prepare(
         "SELECT u.id, u.household_id, u.email, u.name, u.is_admin, t.id, t.last_used_at, "
-        "strftime('%Y-%m-%d %H:%M:%f', 'now', ?) FROM auth_tokens t JOIN users u ON u.id = t.user_id "
+        "strftime('%Y-%m-%d %H:%M:%f', 'now', ?), t.ended_reason FROM auth_tokens t JOIN users u ON u.id = t.user_id "
         "WHERE t.token_hash = ?");
     st.bindAll({"-" + std::to_string(std::max(idleDays, 0)) + " days", tokenDigest});
     if (!st.step()) return std::nullopt;
@@ -130,7 +105,12 @@ std::optional<Session> findSession(db::Database& db, const std::string& tokenDig
     s.user.tokenId = st.i64(5);
     s.lastUsedAt = st.optText(6);
     if (idleDays > 0) s.idleLimit = st.text(7);
+    s.endedReason = st.optText(8);
     return s;
+}
+
+void endSessions(db::Database& db, int64_t userId, const std::string& reason) {
+    db.run("UPDATE auth_tokens SET ended_reason = ? WHERE user_id = ?", {reason, userId});
 }
 
 void addToken(db::Database& db, int64_t userId, const std::string& tokenDigest, const std::string& device) {

@@ -51,8 +51,11 @@ struct Session {
     User user;  // tokenId included
     std::optional<std::string> lastUsedAt;
     std::optional<std::string> idleLimit;  // a last use before this has ended the session; none when idleDays is 0
+    std::optional<std::string> endedReason;  // ended by someone else, for this reason
 };
 std::optional<Session> findSession(db::Database& db, const std::string& tokenDigest, int idleDays);
+// Ends every session of the user; each says why at its next use.
+void endSessions(db::Database& db, int64_t userId, const std::string& reason);
 
 void addToken(db::Database& db, int64_t userId, const std::string& tokenDigest, const std::string& device);
 void stampToken(db::Database& db, int64_t tokenId, const std::string& at);
