@@ -32,10 +32,12 @@ bool validHost(const std::string& host) {
 }  // namespace
 
 bool validName(const std::string& name) {
-    constexpr std::string_view ext = ".svg";
-    if (name.size() <= ext.size() || name.size() > 120) return false;
-    if (name.compare(name.size() - ext.size(), ext.size(), ext) != 0) return false;
-    return std::all_of(name.begin(), name.end() - ext.size(), [](char c) { return isLowerWord(c) || c == '-'; });
+    for (std::string_view ext : {".svg", ".jpg"}) {
+        if (name.size() <= ext.size() || name.size() > 120) continue;
+        if (name.compare(name.size() - ext.size(), ext.size(), ext) != 0) continue;
+        return std::all_of(name.begin(), name.end() - ext.size(), [](char c) { return isLowerWord(c) || c == '-'; });
+    }
+    return false;
 }
 
 std::string base(const std::string& hostHeader, const std::string& ownAddress) {

@@ -9,7 +9,8 @@ namespace kw::media {
 
 constexpr const char* kPrefix = "/media/";
 
-// A name the server could have made: lower-case words and digits joined by '-', then ".svg".
+// A name the server could have made: lower-case words and digits joined by '-', then ".svg"
+// (pictures it drew) or ".jpg" (photos it re-encoded).
 bool validName(const std::string& name);
 
 // "http://<host>" from the request's Host header when that is a plain host[:port]; anything else

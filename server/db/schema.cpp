@@ -617,6 +617,38 @@ CREATE UNIQUE INDEX fix_queue_recipe ON fix_queue(recipe_id);
         db.exec("PRAGMA user_version = 13");
         tx.commit();
     }
+    if (version < 14) {
+        Transaction tx(db);
+        // The public copy of a shared recipe (what the hub shows, whatever happens to the recipe
+        // itself), cooks a user has hidden, cooks' photos of a dish, and which library recipes
+        // are saved copies of which share (a copy shared again is "adapted from" it).
+        db.exec(R"SQL(
+ALTER TABLE hub_shares ADD COLUMN content TEXT NOT NULL DEFAULT '{}';
+ALTER TABLE hub_shares ADD COLUMN adapted_from INTEGER;
+ALTER TABLE hub_shares ADD COLUMN search_text TEXT NOT NULL DEFAULT '';
+CREATE INDEX hub_shares_handle ON hub_shares(handle, shared_at);
+CREATE TABLE hub_mutes (
+  user_id    INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  handle     TEXT NOT NULL COLLATE NOCASE,
+  created_at TEXT NOT NULL,
+  PRIMARY KEY (user_id, handle)
+);
+CREATE TABLE hub_photos (
+  id         INTEGER PRIMARY KEY,
+  share_id   INTEGER NOT NULL REFERENCES hub_shares(id) ON DELETE CASCADE,
+  user_id    INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  picture    TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  UNIQUE (share_id, user_id)
+);
+CREATE TABLE hub_copies (
+  recipe_id INTEGER PRIMARY KEY REFERENCES recipes(id) ON DELETE CASCADE,
+  share_id  INTEGER NOT NULL
+);
+)SQL");
+        db.exec("PRAGMA user_version = 14");
+        tx.commit();
+    }
 }
 
 }  // namespace kw::db

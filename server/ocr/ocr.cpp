@@ -365,16 +365,17 @@ const char* pictureKind(std::string_view b) {
     return nullptr;
 }
 
-std::vector<Line> readText(std::string_view bytes, const Limits& limits) {
+namespace {
+
+// The picture's format, once its size in bytes and in pixels is within the limits. The header
+// alone tells the size, so a small file that unpacks into a huge picture is refused before
+// anything is decoded.
+const char* checkedKind(std::string_view bytes, const Limits& limits) {
     if (bytes.size() > limits.maxBytes)
         throw ApiError(413, "The photo is too large — at most " + std::to_string(limits.maxBytes / (1024 * 1024)) +
                                 " MB.");
     const char* kind = pictureKind(bytes);
     if (!kind) notAPicture();
-    int jobs = 1;
-    const auto settings = currentSettings(&jobs);
-    // The header alone tells the size, so a small file that unpacks into a huge picture is
-    // refused before anything is decoded.
     l_int32 format = 0, w = 0, h = 0, bps = 0, spp = 0, cmap = 0;
     if (pixReadHeaderMem(reinterpret_cast<const l_uint8*>(bytes.data()), bytes.size(), &format, &w, &h, &bps, &spp,
                          &cmap) != 0 ||
@@ -383,6 +384,38 @@ std::vector<Line> readText(std::string_view bytes, const Limits& limits) {
     if (int64_t(w) * h > limits.maxPixels)
         throw ApiError(413, "The photo has too many pixels — at most " + std::to_string(limits.maxPixels / 1'000'000) +
                                 " megapixels.");
+    return kind;
+}
+
+}  // namespace
+
+std::string cleanPhoto(std::string_view bytes, int maxSide, const Limits& limits) {
+    const char* kind = checkedKind(bytes, limits);
+    PixPtr pix(pixReadMem(reinterpret_cast<const l_uint8*>(bytes.data()), bytes.size()));
+    if (!pix) notAPicture();
+    if (std::string_view(kind) == "jpeg") pix = upright(std::move(pix), jpegOrientation(bytes));
+    if (pix && pixGetDepth(pix.get()) == 32 && pixGetSpp(pix.get()) == 4)
+        pix.reset(pixAlphaBlendUniform(pix.get(), 0xffffff00));
+    if (pix) pix.reset(pixConvertTo32(pix.get()));
+    if (!pix) notAPicture();
+    const int longSide = std::max(pixGetWidth(pix.get()), pixGetHeight(pix.get()));
+    if (longSide > maxSide) pix = scaled(std::move(pix), double(maxSide) / longSide);
+    if (!pix) notAPicture();
+    // Written afresh from the pixels alone: no camera, place or time stays in the file (a text
+    // chunk read along with the picture would otherwise come out as a JPEG comment).
+    pixSetText(pix.get(), nullptr);
+    l_uint8* out = nullptr;
+    size_t size = 0;
+    if (pixWriteMemJpeg(&out, &size, pix.get(), 85, 0) != 0 || !out) throw std::runtime_error("the photo could not be written");
+    std::string jpeg(reinterpret_cast<const char*>(out), size);
+    lept_free(out);
+    return jpeg;
+}
+
+std::vector<Line> readText(std::string_view bytes, const Limits& limits) {
+    const char* kind = checkedKind(bytes, limits);
+    int jobs = 1;
+    const auto settings = currentSettings(&jobs);
 
     if (!turns().take(jobs, settings.queueWait))
         throw ApiError(503, "The server is busy reading other photos; try again in a minute.");

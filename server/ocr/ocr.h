@@ -49,6 +49,11 @@ void configure(const Settings& settings);
 // no English data, 504 when the time limit passes (the reading is then cancelled).
 std::vector<Line> readText(std::string_view bytes, const Limits& limits = {});
 
+// A photo made fit to publish: turned upright, scaled to fit maxSide and written afresh as a JPEG
+// without any of the original's metadata. Throws ApiError like readText for what is not a
+// picture or is too large.
+std::string cleanPhoto(std::string_view bytes, int maxSide, const Limits& limits = {});
+
 // The picture format named by the first bytes, or nullptr when they name none of those read.
 const char* pictureKind(std::string_view bytes);
 

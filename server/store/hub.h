@@ -9,7 +9,7 @@ namespace kw::db {
 class Database;
 }
 
-// The public recipe hub's shares and who follows whom, as the library strip reads them.
+// The public recipe hub: shares under anonymous handles, who follows and who hides whom.
 namespace kw::hub {
 
 struct Share {
@@ -23,12 +23,33 @@ struct Share {
     std::optional<double> rating;
     int64_t ratingCount = 0;
     int64_t cooks = 0;
+    std::optional<int64_t> recipeId;  // the library recipe it was shared from, while it exists
+    std::optional<int64_t> adaptedFrom;
+    std::string content = "{}";  // the public copy, as JSON text
 };
+
+// Which shares a list holds; every list leaves out cooks the asking user has hidden (but never
+// the user's own shares).
+struct Filter {
+    std::optional<std::string> text;    // in the title or an ingredient line
+    std::optional<std::string> course;
+    std::optional<std::string> handle;  // one cook's shares
+    bool followed = false;              // only cooks the user follows
+    bool popular = false;               // most saved first, else newest first
+    int64_t limit = 30, offset = 0;
+};
+std::vector<Share> list(db::Database& db, int64_t userId, const Filter& filter);
 
 // The newest shares, newest first, as seen by this user.
 std::vector<Share> newest(db::Database& db, int64_t userId, int64_t limit);
+std::optional<Share> find(db::Database& db, int64_t userId, int64_t shareId);
 
 // Shares by cooks the user follows since the user last opened the feed (all of them, never opened).
 int64_t unseenFromFollowed(db::Database& db, int64_t userId);
+
+// The user's handle, made up ("user" and five digits) the first time it is asked for.
+std::string handleOf(db::Database& db, int64_t userId);
+// The user behind a handle, when anyone has it.
+std::optional<int64_t> userOf(db::Database& db, const std::string& handle);
 
 }  // namespace kw::hub
