@@ -63,9 +63,7 @@ LibraryNotifier *AppState::library()
     if (!m_library) {
         m_library = new LibraryNotifier(m_clientSource, libraryQuery(), this);
         // A stored sign-in the server no longer honours leads back to the sign-in page.
-        connect(m_library, &LibraryNotifier::unauthorized, this, [this] {
-            endSession(QStringLiteral("Your sign-in has ended — log in again."));
-        });
+        connect(m_library, &LibraryNotifier::unauthorized, this, &AppState::signInRefused);
     }
     return m_library;
 }
@@ -225,6 +223,20 @@ void AppState::invalidateLibrary(std::optional<qint64> recipeId)
     newActivity()->reload();
 }
 
+void AppState::reloadHousehold()
+{
+    invalidateLibrary();
+    // Holders not made yet load fresh when first used.
+    if (m_plan)
+        m_plan->invalidate();
+    if (m_grocery)
+        m_grocery->reload();
+    if (m_pantry)
+        m_pantry->reload();
+    if (m_sites)
+        m_sites->invalidate();
+}
+
 AppState::~AppState()
 {
     if (g_instance == this)
@@ -307,6 +319,14 @@ void AppState::endSession(const QString &why)
     m_signInMessage = why;
     // The token is dead already: no logout call, only the local sign-out.
     signOutWith(nullptr);
+}
+
+void AppState::signInRefused(const QString &serverText)
+{
+    const QString text = serverText.trimmed();
+    // "Not logged in." is what any unknown token gets: it says nothing about why.
+    const bool general = text.isEmpty() || text == ApiException::notLoggedIn().error();
+    endSession(general ? QStringLiteral("Your sign-in has ended — log in again.") : text);
 }
 
 void AppState::signOut()

@@ -106,6 +106,9 @@ public:
     // without one every loaded recipe, the cookbooks and the household activity.
     void invalidateLibrary(std::optional<qint64> recipeId = std::nullopt);
     Q_INVOKABLE void invalidateLibraryAll() { invalidateLibrary(); }
+    // After joining, leaving or changing the household: everything the household shares
+    // reloads (library, tags, recipes, cookbooks, activity, plan, grocery list, pantry, sites).
+    void reloadHousehold();
 
     bool systemDark() const { return m_systemDark; }
     void setSystemDark(bool dark);
@@ -125,6 +128,9 @@ public:
     QString takeSignInMessage();
     // The server refused the stored sign-in: signed out here, with the reason kept.
     void endSession(const QString &why);
+    // A call answered 401 with that text: the session ends with the server's own reason (a
+    // removed member is told why), or the general one when it gave none.
+    void signInRefused(const QString &serverText);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

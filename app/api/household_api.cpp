@@ -27,4 +27,62 @@ QCoro::Task<std::optional<Household>> household(std::shared_ptr<ApiClient> clien
     co_return Household::fromJson(h.toObject());
 }
 
+namespace {
+
+// The answer's household, which a change must send.
+Household requiredHousehold(const QString &route, const QJsonObject &answer)
+{
+    return Household::fromJson(detail::requiredObject(route, answer, QStringLiteral("household")));
+}
+
+QCoro::Task<Household> change(std::shared_ptr<ApiClient> client, QString method, QString route, ApiBody body)
+{
+    const QJsonObject o = co_await client->call(method, route, std::move(body));
+    co_return requiredHousehold(route, o);
+}
+
+} // namespace
+
+QCoro::Task<Household> householdCreate(std::shared_ptr<ApiClient> client, QString name)
+{
+    const QJsonObject body{{QStringLiteral("name"), name.trimmed()}};
+    return change(std::move(client), QStringLiteral("POST"), QStringLiteral("household"), body);
+}
+
+QCoro::Task<Household> householdRename(std::shared_ptr<ApiClient> client, QString name)
+{
+    const QJsonObject body{{QStringLiteral("name"), name.trimmed()}};
+    return change(std::move(client), QStringLiteral("PATCH"), QStringLiteral("household"), body);
+}
+
+QCoro::Task<HouseholdJoinResult> householdJoin(std::shared_ptr<ApiClient> client, QString code)
+{
+    const QString route = QStringLiteral("household/join");
+    const QJsonObject body{{QStringLiteral("code"), code.trimmed()}};
+    const QJsonObject o = co_await client->call(QStringLiteral("POST"), route, body, {}, {}, joinTimeout);
+    HouseholdJoinResult r;
+    r.household = requiredHousehold(route, o);
+    const QJsonObject merged = o.value(QStringLiteral("merged")).toObject();
+    r.recipes = json::integerCut(merged.value(QStringLiteral("recipes"))).value_or(0);
+    r.plan = json::integerCut(merged.value(QStringLiteral("plan"))).value_or(0);
+    r.grocery = json::integerCut(merged.value(QStringLiteral("grocery"))).value_or(0);
+    co_return r;
+}
+
+QCoro::Task<Household> householdNewInvite(std::shared_ptr<ApiClient> client)
+{
+    return change(std::move(client), QStringLiteral("POST"), QStringLiteral("household/invite"), ApiBody());
+}
+
+QCoro::Task<Household> householdRemove(std::shared_ptr<ApiClient> client, qint64 userId)
+{
+    const QJsonObject body{{QStringLiteral("user_id"), userId}};
+    return change(std::move(client), QStringLiteral("POST"), QStringLiteral("household/remove"), body);
+}
+
+QCoro::Task<void> householdLeave(std::shared_ptr<ApiClient> client)
+{
+    co_await client->call(QStringLiteral("POST"), QStringLiteral("household/leave"));
+}
+
 } // namespace api

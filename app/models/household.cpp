@@ -128,3 +128,12 @@ Household Household::fromJson(const QJsonObject &o)
                 h.members.append(HouseholdMember::fromJson(m.toObject()));
     return h;
 }
+
+QString HouseholdJoinResult::summary() const
+{
+    auto count = [](qint64 n, const char *what) {
+        return QStringLiteral("%1 %2%3").arg(n).arg(QLatin1String(what)).arg(n == 1 ? "" : "s");
+    };
+    return QStringLiteral("Moved in: %1, %2, %3.")
+        .arg(count(recipes, "recipe"), count(plan, "planned meal"), count(grocery, "grocery line"));
+}

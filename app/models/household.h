@@ -65,3 +65,15 @@ struct Household
 
     static Household fromJson(const QJsonObject &o);
 };
+
+// What joining answered: the household now joined and how much of the joiner's data moved in.
+struct HouseholdJoinResult
+{
+    Household household;
+    qint64 recipes = 0;
+    qint64 plan = 0;
+    qint64 grocery = 0;
+
+    // "Moved in: 1 recipe, 0 planned meals, 2 grocery lines."
+    QString summary() const;
+};

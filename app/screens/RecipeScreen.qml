@@ -101,6 +101,8 @@ ScreenPage {
                 krogerFlow.show({ recipeId: Number(recipeModel.recipeId), factor: recipeModel.factor })
             else if (key === "read")
                 recipeModel.readAloud()
+            else if (key === "tidy")
+                App.router.push("/recipe/" + recipeModel.recipeId + "/tidy")
             else if (key === "notes")
                 notesSheet.show()
             else if (key === "versions")
@@ -142,6 +144,7 @@ ScreenPage {
         Entry { objectName: "menuStoreCart"; icon.name: "cart"; text: "Add to Fred Meyer cart"; key: "cart" }
         Entry { objectName: "menuReadAloud"; icon.name: "speaker"; text: "Read aloud"; key: "read" }
         SectionHeading { text: "EDIT & FIX" }
+        Entry { objectName: "menuSmartFix"; icon.name: "sparkle"; text: "Smart fix (tidy with AI)"; key: "tidy" }
         Entry { objectName: "menuNotes"; icon.name: "pencil"; text: "Notes & tags"; key: "notes" }
         Entry { objectName: "menuVersions"; icon.name: "history"; text: "Versions…"; key: "versions" }
         Entry {

@@ -140,7 +140,7 @@ QCoro::Task<void> LibraryNotifier::load()
     }
     emit changed();
     if (failure && failure->status() == 401)
-        emit unauthorized();
+        emit unauthorized(failure->error());
 }
 
 void LibraryNotifier::loadMore()

@@ -81,8 +81,8 @@ public:
 
 signals:
     void changed();
-    // The server refused the stored sign-in.
-    void unauthorized();
+    // The server refused the stored sign-in, with its reason.
+    void unauthorized(const QString &reason);
 
 private:
     QCoro::Task<void> load();

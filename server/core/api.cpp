@@ -59,13 +59,8 @@ std::optional<User> userForToken(db::Database& db, const std::string& token, int
     if (token.empty()) return std::nullopt;
     auto session = accounts::findSession(db, crypto::tokenDigest(token), idleDays);
     if (!session) return std::nullopt;
-    if (session->endedReason) {
-        try {
-            accounts::deleteToken(db, session->user.tokenId);
-        } catch (const db::DbError&) {
-        }
-        throw ApiError(401, *session->endedReason);
-    }
+    // Every call on an ended session says why, whichever of the program's calls comes first.
+    if (session->endedReason) throw ApiError(401, *session->endedReason);
     const auto& last = session->lastUsedAt;
     // Both writes below are bookkeeping: a busy or read-only database must not fail the request.
     if (session->idleLimit && last && *last < *session->idleLimit) {

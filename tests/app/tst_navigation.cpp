@@ -220,7 +220,7 @@ private slots:
         Shell s;
         QCOMPARE(s.router.pageUrl(routes::match(QStringLiteral("/")).page), QStringLiteral("qrc:/Kettlewise/screens/LibraryScreen.qml"));
         QCOMPARE(s.router.pageUrl(routes::match(QStringLiteral("/no/such/page")).page), QStringLiteral("qrc:/Kettlewise/screens/UnknownScreen.qml"));
-        QCOMPARE(s.router.pageUrl(routes::match(QStringLiteral("/fix-queue")).page), QStringLiteral("qrc:/Kettlewise/screens/NotBuiltScreen.qml"));
+        QCOMPARE(s.router.pageUrl(routes::match(QStringLiteral("/settings/home-automation")).page), QStringLiteral("qrc:/Kettlewise/screens/NotBuiltScreen.qml"));
     }
 };
 

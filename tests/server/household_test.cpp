@@ -122,7 +122,7 @@ TEST(Household, StartJoinRemoveAndDisband) {
     auto after = cal.get("recipes");
     EXPECT_EQ(after.status, 401);
     EXPECT_NE(after.error().find("removed from the household"), std::string::npos) << after.error();
-    EXPECT_EQ(cal.get("recipes").status, 401);
+    EXPECT_NE(cal.get("grocery").error().find("removed from the household"), std::string::npos);
     auto calAgain = Api::login(server.port(), "cal@kettlewise.test");
     EXPECT_TRUE(recipeTitles(calAgain).empty());
     EXPECT_TRUE(householdOf(calAgain).is_null());

@@ -1,7 +1,10 @@
 // Renders every built page with the demo household into PNG files: kettlewise-gallery OUTDIR
 #include "app.h"
+#include "screens/fix_queue_model.h"
+#include "screens/tidy_model.h"
 #include "api/recipe_api.h"
 #include "api/session_api.h"
+#include "api/household_api.h"
 #include "fake_platform.h"
 #include "scripted_peer.h"
 #include "store_peer.h"
@@ -15,6 +18,7 @@
 #include "test_server.h"
 #include "wait.h"
 
+#include <QAbstractItemModel>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -678,6 +682,36 @@ int main(int argc, char *argv[])
         ok &= g.waitFor([&] { return g.find("duplicateGroup0") != nullptr; }, 30000) && g.shoot(QStringLiteral("duplicates"));
         state.router()->back();
 
+        // Smart fix in bulk: the demo's messy imports ticked; then tidied into proposals, and one
+        // of them under review.
+        state.router()->push(QStringLiteral("/fix-queue"));
+        QPointer<QObject> fixModel;
+        ok &= g.waitFor([&] {
+            fixModel = g.find("fixQueueModel");
+            return fixModel && fixModel->property("view").toInt() == FixQueueModel::List;
+        }, 30000);
+        if (fixModel) {
+            QMetaObject::invokeMethod(fixModel, "allNone");
+            ok &= g.waitFor([&] { return fixModel->property("chosenCount").toInt() > 0; }) && g.shoot(QStringLiteral("fix-queue"));
+            QMetaObject::invokeMethod(fixModel, "run");
+            ok &= g.waitFor([&] {
+                return fixModel->property("tab").toString() == QLatin1String("proposals") && !fixModel->property("running").toBool()
+                       && !fixModel->property("loading").toBool()
+                       && fixModel->property("proposalList").value<QAbstractItemModel *>()->rowCount() > 0;
+            }, 30000);
+            state.toasts()->clear();
+            ok &= g.shoot(QStringLiteral("fix-queue-proposals"));
+            auto *proposals = fixModel->property("proposalList").value<QAbstractItemModel *>();
+            const qint64 first = proposals->data(proposals->index(0, 0), Qt::UserRole).toMap().value(QStringLiteral("id")).toLongLong();
+            QMetaObject::invokeMethod(fixModel, "openProposal", Q_ARG(qint64, first));
+            ok &= g.waitFor([&] {
+                QObject *tidy = g.find("tidyModel");
+                return tidy && tidy->property("view").toInt() == TidyModel::Proposal;
+            }, 30000) && g.shoot(QStringLiteral("tidy"));
+            state.router()->back();
+        }
+        state.router()->back();
+
         // The store cart with a store played here: signing in, the store choice, the matches with
         // a product's options, the search dialog, and the cart filled.
         StorePeer store;
@@ -730,13 +764,58 @@ int main(int argc, char *argv[])
     ok &= g.waitFor([&] { return g.find("libraryScreen") && !state.library()->loading(); })
         && g.shoot(QStringLiteral("library-empty"));
 
+    // The household page: the owner's, with members, the invite code and the activity, and a
+    // confirmation; then the page of someone in no household.
+    {
+        // A page left lingers a while: the model wanted is the newest one that is not `left`.
+        auto householdShown = [&](bool inOne, QObject *left) {
+            return g.waitFor([&] {
+                const QList<QObject *> models = view.contentItem()->findChildren<QObject *>(QStringLiteral("householdModel"));
+                return std::any_of(models.begin(), models.end(), [&](QObject *m) {
+                    return m != left && !m->property("loading").toBool() && !m->property("activityLoading").toBool()
+                           && m->property("hasHousehold").toBool() == inOne;
+                });
+            });
+        };
+        auto ada = waitTask(api::login(ApiClient::create(server.url()), QString::fromLatin1(TestServer::adminEmail),
+                                       QString::fromLatin1(TestServer::password), QStringLiteral("linux"), std::nullopt));
+        waitTask(state.session()->signIn(server.url(), ada.token, ada.user));
+        state.router()->push(QStringLiteral("/settings/household"));
+        ok &= householdShown(true, nullptr) && g.shoot(QStringLiteral("household"));
+        QPointer<QObject> ownersPage = g.find("householdModel");
+        if (auto *scroller = g.find("householdScroller")) {
+            if (auto *flick = qvariant_cast<QObject *>(scroller->property("contentItem"))) {
+                const double end = flick->property("contentHeight").toDouble() - flick->property("height").toDouble();
+                flick->setProperty("contentY", std::max(0.0, end));
+                ok &= g.shoot(QStringLiteral("household-activity"));
+                flick->setProperty("contentY", 0.0);
+            }
+        }
+        g.click("householdRemove1");
+        ok &= g.waitFor([&] { QObject *d = g.find("householdConfirm"); return d && d->property("opened").toBool(); })
+              && g.shoot(QStringLiteral("household-remove"));
+        g.close("householdConfirm");
+        view.resize(600, 700);
+        ok &= g.shoot(QStringLiteral("household-narrow"));
+        view.resize(1280, 720);
+        state.router()->back();
+
+        // Olga, alone in hers, disbands it: a library of her own and no household.
+        auto olga = waitTask(api::login(ApiClient::create(server.url()), QString::fromLatin1(TestServer::otherHouseEmail),
+                                        QString::fromLatin1(TestServer::password), QStringLiteral("linux"), std::nullopt));
+        waitTask(api::householdLeave(ApiClient::create(server.url(), olga.token)));
+        waitTask(state.session()->signIn(server.url(), olga.token, olga.user));
+        state.router()->push(QStringLiteral("/settings/household"));
+        ok &= householdShown(false, ownersPage) && g.shoot(QStringLiteral("household-none"));
+        state.router()->selectTab(state.router()->currentTab()); // back to the library for what follows
+    }
+
     // A server that fails every call.
     ScriptedPeer failing;
     failing.listen();
     for (int i = 0; i < 20; ++i)
         failing.push({500, "text/html", "<h1>Internal error</h1>", false, 0});
     waitTask(state.session()->signIn(failing.url(), QStringLiteral("t"), std::nullopt));
-    ok &= g.waitFor([&] { return state.library()->failed(); }) && g.shoot(QStringLiteral("library-failed"));
     state.router()->selectTab(1);
     ok &= g.waitFor([&] { QObject *e = g.find("planError"); return e && e->property("visible").toBool(); })
           && g.shoot(QStringLiteral("plan-failed"));
