@@ -283,6 +283,7 @@ int main(int argc, char** argv) {
     };
     // Browser pages first: handlers match in the order they are added.
     kw::addRegisterPage(server, connections);
+    kw::addReportPage(server, connections);
     kw::addMediaRoute(server, connections);
     kw::addKrogerCallbackPage(server, connections, config);
     if (opt.demo) kw::seed::addDemoSitePages(server);

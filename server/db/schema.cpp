@@ -649,6 +649,24 @@ CREATE TABLE hub_copies (
         db.exec("PRAGMA user_version = 14");
         tx.commit();
     }
+    if (version < 15) {
+        Transaction tx(db);
+        // Reports sent from the hub's report page in the browser, for the administrators.
+        db.exec(R"SQL(
+CREATE TABLE hub_reports (
+  id         INTEGER PRIMARY KEY,
+  share_id   INTEGER NOT NULL,
+  title      TEXT NOT NULL,
+  handle     TEXT NOT NULL,
+  reason     TEXT NOT NULL,
+  details    TEXT NOT NULL,
+  contact    TEXT,
+  created_at TEXT NOT NULL
+);
+)SQL");
+        db.exec("PRAGMA user_version = 15");
+        tx.commit();
+    }
 }
 
 }  // namespace kw::db

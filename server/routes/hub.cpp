@@ -205,43 +205,6 @@ std::string keepPhoto(db::Database& db, const std::string& jpeg) {
     return media::kPrefix + name;
 }
 
-// The public copy of a library recipe. An imported recipe's own words belong to its site: its
-// description is replaced by a plain line of facts and its directions stay at the source until a
-// language model can word them afresh. Notes, tags, cookbooks and who saved it never go out.
-json publicCopy(const json& recipe) {
-    const auto source = recipe.value("source_url", json());
-    const bool imported = source.is_string() && !source.get<std::string>().empty();
-    json c = {{"servings", recipe.value("servings", json())},
-              {"yield_text", recipe.value("yield_text", json())},
-              {"total_min", recipe.value("total_min", json())},
-              {"source_url", imported ? source : json(nullptr)},
-              {"ingredients", json::array()},
-              {"steps", json::array()},
-              {"steps_at_source", false}};
-    for (const auto& i : recipe.value("ingredients", json::array()))
-        c["ingredients"].push_back({{"raw", i.value("raw", "")}, {"section", i.value("section", json())}, {"item", i.value("item", "")}});
-    const auto steps = recipe.value("steps", json::array());
-    if (imported) {
-        std::string facts;
-        auto add = [&](const std::string& part) { facts += (facts.empty() ? "" : " \xC2\xB7 ") + part; };
-        if (recipe.value("servings", json()).is_number()) add("Serves " + number(recipe["servings"].get<double>()).dump());
-        if (recipe.value("total_min", json()).is_number()) add(std::to_string(recipe["total_min"].get<int64_t>()) + " min");
-        add("from " + recipe.value("source_host", json("the web")).get<std::string>());
-        c["description"] = facts;
-        c["steps_at_source"] = !steps.empty();
-    } else {
-        c["description"] = recipe.value("description", json());
-        for (const auto& s : steps) c["steps"].push_back({{"text", s.value("text", "")}});
-    }
-    return c;
-}
-
-std::string searchText(const json& content) {
-    std::string out;
-    for (const auto& i : content["ingredients"]) out += i.value("raw", "") + "\n";
-    return out;
-}
-
 json share(Request& req) {
     const auto& body = req.body();
     auto recipeId = readInt(body, "recipe_id");
@@ -251,39 +214,12 @@ json share(Request& req) {
 
     db::Transaction tx(req.db);
     recipes::requireInHousehold(req.db, req.me().householdId, *recipeId);
-    const auto me = req.me().id;
-    auto recipe = recipes::recipeJson(req.db, *recipeId, std::nullopt, true, "");
-    auto content = publicCopy(recipe);
-    const bool imported = !content["source_url"].is_null();
-    // Only a picture the household's own: one sent now, one the server keeps, never a website's.
     std::optional<std::string> image;
     if (photo) image = keepPhoto(req.db, *photo);
-    auto stored = req.db.scalarText("SELECT image_url FROM recipes WHERE id = ?", {*recipeId});
-    if (!image && !imported && stored && stored->rfind(media::kPrefix, 0) == 0) image = stored;
-
-    auto handle = hub::handleOf(req.db, me);
-    auto course = recipe.value("course", json("main"));
-    auto adapted = req.db.scalarInt("SELECT share_id FROM hub_copies WHERE recipe_id = ?", {*recipeId});
-    auto st = req.db.prepare("SELECT id, user_id, image FROM hub_shares WHERE recipe_id = ? ORDER BY id LIMIT 1");
-    st.bind(1, *recipeId);
-    if (st.step()) {
-        auto id = st.i64(0);
-        if (st.i64(1) != me) throw ApiError(409, "Someone in your household already shares this recipe.");
-        if (!image) image = st.optText(2);
-        st.reset();
-        req.db.run("UPDATE hub_shares SET title = ?, course = ?, image = ?, content = ?, search_text = ?, handle = ? WHERE id = ?",
-                   {recipe.value("title", ""), course.is_string() ? course.get<std::string>() : "main", db::opt(image),
-                    content.dump(), searchText(content), handle, id});
-    } else {
-        st.reset();
-        req.db.insert(
-            "INSERT INTO hub_shares (recipe_id, user_id, handle, title, course, image, content, search_text, adapted_from, "
-            "shared_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            {*recipeId, me, handle, recipe.value("title", ""), course.is_string() ? course.get<std::string>() : "main",
-             db::opt(image), content.dump(), searchText(content), db::opt(adapted), nowStamp()});
-    }
+    auto handle = hub::publish(req.db, req.me().id, *recipeId, image);
+    if (!handle) throw ApiError(409, "Someone in your household already shares this recipe.");
     tx.commit();
-    return {{"handle", handle}};
+    return {{"handle", *handle}};
 }
 
 json unshare(Request& req) {

@@ -1,15 +1,11 @@
 // "/register.php": the sign-up form that "New here? Create an account" opens in the browser.
 #include <httplib.h>
-#include <sodium.h>
-
-#include <chrono>
-#include <string_view>
 
 #include "core/api.h"
 #include "core/crypto.h"
 #include "core/html.h"
 #include "core/json_util.h"
-#include "core/request_log.h"
+#include "core/web_form.h"
 #include "db/connections.h"
 #include "routes/pages.h"
 #include "store/accounts.h"
@@ -29,11 +25,6 @@ constexpr size_t kMaxBody = 64 * 1024;
 struct Form {
     std::string name, email, error;
 };
-
-std::string cookieHeader(const std::string& token, bool clear = false) {
-    return std::string(kCookie) + "=" + (clear ? "" : token) + "; Path=/register.php; HttpOnly; SameSite=Strict; " +
-           (clear ? "Max-Age=0" : "Max-Age=3600");
-}
 
 // Every form carries a fresh token, set again as the cookie it must come back with.
 void showForm(httplib::Response& res, int status, const Form& form) {
@@ -57,7 +48,7 @@ void showForm(httplib::Response& res, int status, const Form& form) {
             "maxlength=\"" + std::to_string(kMaxPassword) + "\">\n"
             "<button type=\"submit\">Create account</button>\n</form>\n";
     html::answer(res, status, html::page("Create an account", body));
-    res.set_header("Set-Cookie", cookieHeader(token));
+    res.set_header("Set-Cookie", webform::tokenCookie(kCookie, "/register.php", token));
 }
 
 void showRefusal(httplib::Response& res) {
@@ -68,45 +59,19 @@ void showRefusal(httplib::Response& res) {
                             "form again</a> and send it from there.</p>\n"));
 }
 
-bool tokensMatch(const std::string& a, const std::string& b) {
-    return a.size() == 64 && b.size() == a.size() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
-}
-
-std::string field(const httplib::Params& params, const char* name) {
-    auto it = params.find(name);
-    return it == params.end() ? std::string() : it->second;
-}
-
-bool plausibleEmail(const std::string& email) {
-    auto at = email.find('@');
-    if (at == std::string::npos || at == 0 || email.find('@', at + 1) != std::string::npos) return false;
-    constexpr std::string_view forbidden = "<>()[]\\,;:\"";
-    for (unsigned char c : email)
-        if (c <= 0x20 || c == 0x7f || forbidden.find(static_cast<char>(c)) != std::string_view::npos) return false;
-    auto domain = email.substr(at + 1);
-    auto dot = domain.find('.');
-    return dot != std::string::npos && dot > 0 && domain.back() != '.' && domain.find("..") == std::string::npos;
-}
-
-bool hasControl(const std::string& text) {
-    for (unsigned char c : text)
-        if (c < 0x20 || c == 0x7f) return true;
-    return false;
-}
-
 // The first thing wrong with the form, or "" when it may create an account.
 std::string problemWith(const Form& form, const std::string& password, const std::string& confirm) {
     size_t nameLength = 0, emailLength = 0, passwordLength = 0, confirmLength = 0;
     if (!html::utf8Length(form.name, nameLength) || !html::utf8Length(form.email, emailLength) ||
         !html::utf8Length(password, passwordLength) || !html::utf8Length(confirm, confirmLength) ||
-        hasControl(form.name))
+        webform::hasControl(form.name))
         return "The form holds characters that cannot be used. Please type the fields again.";
     if (form.name.empty()) return "Please enter your name.";
     if (nameLength > kMaxName) return "Your name can be at most " + std::to_string(kMaxName) + " characters.";
     if (form.email.empty()) return "Please enter your e-mail address.";
     if (emailLength > kMaxEmail)
         return "The e-mail address can be at most " + std::to_string(kMaxEmail) + " characters.";
-    if (!plausibleEmail(form.email)) return "Please enter a valid e-mail address, such as name@example.com.";
+    if (!webform::plausibleEmail(form.email)) return "Please enter a valid e-mail address, such as name@example.com.";
     if (passwordLength < kMinPassword)
         return "The password must be at least " + std::to_string(kMinPassword) + " characters long.";
     if (passwordLength > kMaxPassword)
@@ -115,35 +80,32 @@ std::string problemWith(const Form& form, const std::string& password, const std
     return {};
 }
 
+std::string failedPage() {
+    return html::page("Something went wrong",
+                      "<h1>Something went wrong</h1>\n<p>No account was created. Please try again later.</p>\n");
+}
+
 const char* const kTaken =
     "An account with this e-mail address already exists. Sign in with it in Kettlewise, or use another address.";
 
 void registerAccount(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader,
                      db::Database& db) {
-    std::string body;
-    bool complete = reader([&](const char* data, size_t length) {
-        if (body.size() + length > kMaxBody) return false;
-        body.append(data, length);
-        return true;
-    });
-    if (!complete) {
+    httplib::Params params;
+    if (!webform::readForm(reader, kMaxBody, params)) {
         html::answer(res, 413,
                      html::page("Form too large", "<h1>The form is too large</h1>\n<p><a href=\"/register.php\">"
                                                   "Open the form again</a>.</p>\n"));
         return;
     }
-    httplib::Params params;
-    httplib::detail::parse_query_text(body, params);
-
-    if (!tokensMatch(html::cookie(req.get_header_value("Cookie"), kCookie), field(params, "csrf"))) {
+    if (!webform::tokenMatches(req, kCookie, params)) {
         showRefusal(res);
         return;
     }
 
-    Form form{trim(field(params, "name")), trim(field(params, "email")), {}};
+    Form form{trim(webform::field(params, "name")), trim(webform::field(params, "email")), {}};
     // Passwords are taken exactly as typed, as sign-in takes them.
-    auto password = field(params, "password");
-    auto confirm = field(params, "confirm");
+    auto password = webform::field(params, "password");
+    auto confirm = webform::field(params, "confirm");
     form.error = problemWith(form, password, confirm);
     if (!form.error.empty()) {
         showForm(res, 400, form);
@@ -165,37 +127,20 @@ void registerAccount(const httplib::Request& req, httplib::Response& res, const 
                 ". Your account has a new household of its own.</p>\n<p>You can now sign in with <strong>" +
                 html::escape(form.email) + "</strong> in Kettlewise.</p>\n";
     html::answer(res, 200, html::page("Account created", done));
-    res.set_header("Set-Cookie", cookieHeader({}, true));
+    res.set_header("Set-Cookie", webform::tokenCookie(kCookie, "/register.php", {}, true));
 }
 
-// One line per request, like the API's, and never a field's value.
-template <class F>
-void logged(const httplib::Request& req, httplib::Response& res, F&& handle) {
-    auto started = std::chrono::steady_clock::now();
-    try {
-        handle();
-    } catch (const std::exception& e) {
-        requestlog::line("error in " + req.path + ": " + e.what());
-        html::answer(res, 500,
-                     html::page("Something went wrong",
-                                "<h1>Something went wrong</h1>\n<p>No account was created. Please try again "
-                                "later.</p>\n"));
-    }
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    requestlog::line(req.method + ' ' + req.path + " -> " + std::to_string(res.status) + " (" +
-                     std::to_string(ms.count()) + " ms)");
-}
 
 }  // namespace
 
 void addRegisterPage(httplib::Server& server, db::Connections& connections) {
     const std::string path = R"(/register\.php)";
     server.Get(path, [](const httplib::Request& req, httplib::Response& res) {
-        logged(req, res, [&] { showForm(res, 200, {}); });
+        webform::logged(req, res, failedPage(), [&] { showForm(res, 200, {}); });
     });
     server.Post(path, [&connections](const httplib::Request& req, httplib::Response& res,
                                      const httplib::ContentReader& reader) {
-        logged(req, res, [&] { registerAccount(req, res, reader, connections.get()); });
+        webform::logged(req, res, failedPage(), [&] { registerAccount(req, res, reader, connections.get()); });
     });
 }
 

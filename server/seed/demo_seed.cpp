@@ -65,6 +65,7 @@ bool seedDemo(db::Database& db, const DemoOptions& options, DemoAccounts& out) {
     seedOtherHouseRecipes(db, other, olga);
     seedDemoPlan(db, demo, ada, milo);
     seedDemoGrocery(db, demo);
+    seedDemoHub(db, {demo, other, ada, milo, tess, olga});
     tx.commit();
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,5 +41,12 @@ void seedOtherHouseRecipes(db::Database& db, long long householdId, long long ol
 void seedDemoPlan(db::Database& db, long long householdId, long long adaId, long long miloId);
 // The demo household's grocery list, pantry, prices, and the week's sales; called by seedDemo last.
 void seedDemoGrocery(db::Database& db, long long householdId);
+
+struct DemoHubCooks {
+    int64_t demoHousehold, otherHousehold;
+    int64_t ada, milo, tess, olga;
+};
+// The hub's shares, handles, follows and a photo; called by seedDemo after the recipes.
+void seedDemoHub(db::Database& db, const DemoHubCooks& cooks);
 
 }  // namespace kw::seed

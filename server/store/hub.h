@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,5 +52,14 @@ int64_t unseenFromFollowed(db::Database& db, int64_t userId);
 std::string handleOf(db::Database& db, int64_t userId);
 // The user behind a handle, when anyone has it.
 std::optional<int64_t> userOf(db::Database& db, const std::string& handle);
+
+// The public copy of a library recipe (as recipe JSON gives it), and the text search looks in.
+nlohmann::json publicCopy(const nlohmann::json& recipe);
+std::string searchText(const nlohmann::json& content);
+
+// Shares the recipe, or updates its share, under the user's handle; `image` is a picture the
+// server keeps. None when someone else in the household already shares it. The caller checks
+// that the recipe is the user's household's and holds the transaction.
+std::optional<std::string> publish(db::Database& db, int64_t userId, int64_t recipeId, std::optional<std::string> image);
 
 }  // namespace kw::hub

@@ -5,21 +5,10 @@
 #include <set>
 #include <string>
 
-#include "core/crypto.h"
 #include "db/database.h"
 #include "server_process.h"
-#include "store/accounts.h"
 
 namespace {
-
-// An account made the way the sign-up page makes one: a library of one's own, no household.
-Api newAccount(const ServerProcess& server, const std::string& email, const std::string& name) {
-    {
-        kw::db::Database db(server.dbPath());
-        EXPECT_GT(kw::accounts::createWithHousehold(db, email, name, kw::crypto::hashPassword("kettlewise")), 0);
-    }
-    return Api::login(server.port(), email);
-}
 
 int64_t saveRecipe(Api& api, const std::string& title) {
     auto r = api.post("recipes", {{"recipe", {{"title", title}, {"ingredients", {"1 cup rice"}}, {"steps", {"Cook."}}}}});

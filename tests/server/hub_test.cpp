@@ -9,20 +9,9 @@
 
 #include <string>
 
-#include "core/crypto.h"
-#include "db/database.h"
 #include "server_process.h"
-#include "store/accounts.h"
 
 namespace {
-
-Api newAccount(const ServerProcess& server, const std::string& email, const std::string& name) {
-    {
-        kw::db::Database db(server.dbPath());
-        EXPECT_GT(kw::accounts::createWithHousehold(db, email, name, kw::crypto::hashPassword("kettlewise")), 0);
-    }
-    return Api::login(server.port(), email);
-}
 
 int64_t saveRecipe(Api& api, json recipe) {
     auto r = api.post("recipes", {{"recipe", recipe}});
@@ -139,6 +128,16 @@ TEST(Hub, ShareFindFollowAndSaveACopy) {
     EXPECT_EQ(bo.post(path("hub/recipe/", soupShare, "/save")).body["recipe_id"], copy);
     EXPECT_EQ(bo.get(path("hub/recipe/", soupShare)).body["downloads"], 1);
 
+    // Cooking the original or a saved copy counts for the share, with the average rating.
+    ASSERT_EQ(zoe.post(path("recipes/", soup, "/log"), {{"cooked_at", "2026-01-02"}, {"rating", 5}}).status, 200);
+    ASSERT_EQ(bo.post(path("recipes/", copy, "/log"), {{"cooked_at", "2026-01-03"}, {"rating", 4}}).status, 200);
+    ASSERT_EQ(bo.post(path("recipes/", copy, "/log"), {{"cooked_at", "2026-01-04"}}).status, 200);
+    auto counted = bo.get(path("hub/recipe/", soupShare)).body;
+    EXPECT_EQ(counted["cooks"], 3);
+    EXPECT_EQ(counted["rating"], 4.5);
+    EXPECT_EQ(counted["rating_count"], 2);
+    EXPECT_EQ(bo.get("hub/user", {{"handle", handle}}).body["cooks"], 3);
+
     // Shared again from the copy, it says where it came from.
     ASSERT_EQ(bo.post("hub/share", {{"recipe_id", copy}}).status, 200);
     auto adapted = zoe.get("hub/user", {{"handle", bo.get("hub/mine").body["handle"].get<std::string>()}}).body["recipes"];
@@ -198,14 +197,14 @@ TEST(Hub, HandlesAndPhotosGiveNoNameEmailOrMetadataAway) {
         EXPECT_EQ(res->body.find("Vandermeer"), std::string::npos);
     }
 
-    ASSERT_EQ(zoe.post("hub/handle", {{"handle", "saucewizard"}}).status, 200);
-    ASSERT_EQ(bo.post("hub/subscribe", {{"handle", "saucewizard"}}).status, 200);
+    ASSERT_EQ(zoe.post("hub/handle", {{"handle", "sauce_sorcerer"}}).status, 200);
+    ASSERT_EQ(bo.post("hub/subscribe", {{"handle", "sauce_sorcerer"}}).status, 200);
 
     // Every hub answer, for both cooks: handles only.
     std::string all;
     for (Api* api : {&zoe, &bo}) {
         for (const auto& r : {api->get("hub/strip"), api->get("hub/feed"), api->get("hub/search", {{"q", ""}}),
-                              api->get("hub/mine"), api->get("hub/user", {{"handle", "saucewizard"}}),
+                              api->get("hub/mine"), api->get("hub/user", {{"handle", "sauce_sorcerer"}}),
                               api->get(path("hub/recipe/", id))})
             all += r.body.dump();
     }
@@ -213,7 +212,7 @@ TEST(Hub, HandlesAndPhotosGiveNoNameEmailOrMetadataAway) {
     all += zoe.post("hub/share", {{"recipe_id", soup}}).body.dump();
     for (const char* secret : {"Zephyrine", "Quackenbush", "Bo Vandermeer", "Vandermeer", "@hub.test"})
         EXPECT_EQ(all.find(secret), std::string::npos) << secret;
-    EXPECT_NE(all.find("saucewizard"), std::string::npos);
+    EXPECT_NE(all.find("sauce_sorcerer"), std::string::npos);
 }
 
 TEST(Hub, EveryActionIsCheckedForOwnerAndHousehold) {
@@ -226,6 +225,8 @@ TEST(Hub, EveryActionIsCheckedForOwnerAndHousehold) {
     const auto handle = ada.get("hub/mine").body["handle"].get<std::string>();
     const auto shareId = shareIdOf(olga, "Smoky Pepper Soup");
     ASSERT_EQ(olga.post("hub/handle", {{"handle", "beetqueen"}}).status, 200);
+    const auto adasShares = ada.get("hub/mine").body["recipes"].size();
+    const auto olgasShares = olga.get("hub/mine").body["recipes"].size();
 
     struct Case {
         const char* what;
@@ -261,7 +262,35 @@ TEST(Hub, EveryActionIsCheckedForOwnerAndHousehold) {
     EXPECT_EQ(olga.get("hub/recipe/999999").status, 404);
     EXPECT_EQ(Api(server.port()).get("hub/search").status, 401);
     // Nothing changed hands.
-    EXPECT_EQ(ada.get("hub/mine").body["recipes"].size(), 1u);
-    EXPECT_TRUE(olga.get("hub/mine").body["recipes"].empty());
+    EXPECT_EQ(ada.get("hub/mine").body["recipes"].size(), adasShares);
+    EXPECT_EQ(olga.get("hub/mine").body["recipes"].size(), olgasShares);
     EXPECT_EQ(ada.get("hub/mine").body["handle"], handle);
 }
+
+namespace {
+
+TEST(Hub, TheDemoHubHasCooksToFollowAndUnreadShares) {
+    ServerProcess server;
+    auto ada = Api::login(server.port(), "ada@kettlewise.test");
+    auto strip = ada.get("hub/strip").body;
+    EXPECT_EQ(strip["feed_new"], 3);
+    EXPECT_EQ(strip["items"].size(), 6u);
+    auto mine = ada.get("hub/mine").body;
+    EXPECT_EQ(mine["handle"], "user31416");
+    ASSERT_EQ(mine["recipes"].size(), 1u);
+    EXPECT_EQ(mine["recipes"][0]["title"], "Lemon Drizzle Cake");
+    EXPECT_EQ(mine["subscriptions"], json::array({"beetqueen", "saucewizard"}));
+
+    auto borscht = ada.get(path("hub/recipe/", shareIdOf(ada, "Olga's Beet Borscht"))).body;
+    EXPECT_EQ(borscht["handle"], "beetqueen");
+    EXPECT_EQ(borscht["subscribed"], true);
+    ASSERT_EQ(borscht["photos"].size(), 1u);
+    EXPECT_EQ(borscht["photos"][0]["handle"], "user48213");
+    EXPECT_FALSE(borscht["recipe"]["ingredients"].empty());
+    // Newest first: the feed opens on the borscht, shared two days ago.
+    auto feed = ada.get("hub/feed").body["results"];
+    ASSERT_EQ(feed.size(), 4u);
+    EXPECT_EQ(feed[0]["title"], "Olga's Beet Borscht");
+}
+
+}  // namespace

@@ -315,8 +315,11 @@ TEST_F(Library, ActivityFeedAndHubStrip) {
 
     auto strip = ada->get("hub/strip");
     ASSERT_EQ(strip.status, 200);
-    EXPECT_EQ(strip.body["items"], json::array());
-    EXPECT_EQ(strip.body["feed_new"], 0);
+    // The demo's shares, newest first, and the ones from followed cooks that Ada has not read.
+    ASSERT_EQ(strip.body["items"].size(), 6u);
+    EXPECT_EQ(strip.body["items"][0]["title"], "Olga's Beet Borscht");
+    EXPECT_EQ(strip.body["items"][0]["hot"], true);
+    EXPECT_EQ(strip.body["feed_new"], 3);
 }
 
 // Saving, changing and deleting; a fresh server so the library above stays as seeded.

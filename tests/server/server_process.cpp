@@ -1,5 +1,9 @@
 #include "server_process.h"
 
+#include "core/crypto.h"
+#include "db/database.h"
+#include "store/accounts.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -168,4 +172,12 @@ Api Api::login(int port, const std::string& email, const std::string& password) 
     std::string token = r.isObject() && r.body.contains("token") ? r.body["token"].get<std::string>() : "";
     EXPECT_FALSE(token.empty());
     return Api(port, token);
+}
+
+Api newAccount(const ServerProcess& server, const std::string& email, const std::string& name) {
+    {
+        kw::db::Database db(server.dbPath());
+        EXPECT_GT(kw::accounts::createWithHousehold(db, email, name, kw::crypto::hashPassword("kettlewise")), 0);
+    }
+    return Api::login(server.port(), email);
 }

@@ -73,3 +73,7 @@ private:
     int port_;
     std::string token_;
 };
+
+// An account made the way the sign-up page makes one (a library of its own, no household),
+// signed in with the demo password.
+Api newAccount(const ServerProcess& server, const std::string& email, const std::string& name);

@@ -1,9 +1,11 @@
-// The browser page "/register.php": the form, its CSRF pairing, account creation and its refusals.
+// The pages opened in the browser: "/register.php" (the form, its CSRF pairing, account creation
+// and its refusals) and the hub's report page "/copyright.php".
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <regex>
 
+#include "db/database.h"
 #include "server_process.h"
 
 namespace {
@@ -215,6 +217,101 @@ TEST_F(RegisterPage, EchoedValuesAreEscaped) {
     ASSERT_EQ(created.status, 200);
     EXPECT_EQ(created.body.find("<i>Ivy"), std::string::npos);
     EXPECT_NE(created.body.find("&lt;i&gt;Ivy&lt;/i&gt;"), std::string::npos) << created.body;
+}
+
+
+// The hub's report page, for the demo's shares: Olga's borscht.
+class ReportPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto ada = Api::login(server.port(), "ada@kettlewise.test");
+        auto found = ada.get("hub/search", {{"q", "borscht"}, {"sort", "new"}});
+        ASSERT_EQ(found.status, 200);
+        ASSERT_EQ(found.body["results"].size(), 1u);
+        share = found.body["results"][0]["id"].get<int64_t>();
+    }
+    std::string path(int64_t id) const { return "/copyright.php?hub=" + std::to_string(id); }
+    Page get(const std::string& target) {
+        httplib::Client cli("127.0.0.1", server.port());
+        return toPage(cli.Get(target));
+    }
+    Page post(const std::string& target, const std::string& cookie,
+              const std::vector<std::pair<std::string, std::string>>& fields) {
+        httplib::Client cli("127.0.0.1", server.port());
+        httplib::Headers headers;
+        if (!cookie.empty()) headers.emplace("Cookie", cookie);
+        return toPage(cli.Post(target, headers, formEncode(fields), "application/x-www-form-urlencoded"));
+    }
+    int64_t reportsStored() {
+        kw::db::Database db(server.dbPath());
+        return db.scalarInt("SELECT COUNT(*) FROM hub_reports").value_or(-1);
+    }
+    ServerProcess server;
+    int64_t share = 0;
+};
+
+TEST_F(ReportPage, AReportIsKeptWithTheSharesTitleAndHandle) {
+    auto form = get(path(share));
+    ASSERT_EQ(form.status, 200) << form.body;
+    EXPECT_NE(form.body.find("Olga&#39;s Beet Borscht"), std::string::npos) << form.body;
+    EXPECT_NE(form.body.find("beetqueen"), std::string::npos);
+    EXPECT_EQ(form.body.find("olga@"), std::string::npos);
+    EXPECT_NE(form.setCookie.find("kw_report_csrf=" + form.token), std::string::npos);
+    EXPECT_NE(form.setCookie.find("SameSite=Strict"), std::string::npos);
+
+    auto sent = post(path(share), "kw_report_csrf=" + form.token,
+                     {{"csrf", form.token}, {"reason", "copyright"}, {"details", "First printed in my book, 2019.\nPage 12."},
+                      {"contact", "me@author.example"}});
+    ASSERT_EQ(sent.status, 200) << sent.body;
+    EXPECT_NE(sent.body.find("Thank you"), std::string::npos);
+    kw::db::Database db(server.dbPath());
+    auto st = db.prepare("SELECT share_id, title, handle, reason, details, contact FROM hub_reports");
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.i64(0), share);
+    EXPECT_EQ(st.text(1), "Olga's Beet Borscht");
+    EXPECT_EQ(st.text(2), "beetqueen");
+    EXPECT_EQ(st.text(3), "copyright");
+    EXPECT_EQ(st.text(4), "First printed in my book, 2019.\nPage 12.");
+    EXPECT_EQ(st.text(5), "me@author.example");
+}
+
+TEST_F(ReportPage, RefusesForgedBadAndGoneReports) {
+    auto form = get(path(share));
+    ASSERT_FALSE(form.token.empty());
+    const std::string cookie = "kw_report_csrf=" + form.token;
+    struct Case {
+        const char* what;
+        std::string cookie, token, reason, details, contact;
+        int status;
+    } cases[] = {
+        {"no cookie", "", form.token, "spam", "", "", 403},
+        {"another token", cookie, std::string(64, 'a'), "spam", "", "", 403},
+        {"no reason", cookie, form.token, "", "It is bad", "", 400},
+        {"unknown reason", cookie, form.token, "dislike", "It is bad", "", 400},
+        {"no details for a copyright claim", cookie, form.token, "copyright", "   ", "", 400},
+        {"details too long", cookie, form.token, "other", std::string(2001, 'x'), "", 400},
+        {"control characters", cookie, form.token, "other", std::string("bad\x01"), "", 400},
+        {"not an address", cookie, form.token, "other", "It is bad", "me at home", 400},
+    };
+    for (const auto& c : cases) {
+        auto page = post(path(share), c.cookie,
+                         {{"csrf", c.token}, {"reason", c.reason}, {"details", c.details}, {"contact", c.contact}});
+        EXPECT_EQ(page.status, c.status) << c.what;
+        EXPECT_FALSE(page.error.empty()) << c.what;
+    }
+    EXPECT_EQ(reportsStored(), 0);
+
+    // An answer shows the typed text back, escaped.
+    auto echoed = post(path(share), cookie, {{"csrf", form.token}, {"reason", "other"}, {"details", ""},
+                                             {"contact", "<script>@x.y"}});
+    EXPECT_EQ(echoed.status, 400);
+    EXPECT_EQ(echoed.body.find("<script>"), std::string::npos);
+
+    for (const std::string target : {path(999999), std::string("/copyright.php?hub=abc"), std::string("/copyright.php")}) {
+        EXPECT_EQ(get(target).status, 404) << target;
+        EXPECT_EQ(post(target, cookie, {{"csrf", form.token}, {"reason", "spam"}}).status, 404) << target;
+    }
+    EXPECT_EQ(reportsStored(), 0);
 }
 
 }  // namespace
