@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Kettlewise
 
 // One recipe of the library: read it, scale it, tick it off.
@@ -49,6 +50,7 @@ ScreenPage {
             onClicked: screen.printRecipe()
         }
         IconButton {
+            id: moreAction
             objectName: "recipeMoreAction"
             visible: recipeModel.view === RecipeScreenModel.Loaded
             icon.name: "more"
@@ -113,6 +115,8 @@ ScreenPage {
                 recipeModel.shareLink()
             else if (key === "copyLink")
                 recipeModel.copyLink()
+            else if (key === "hub")
+                hubDialog.open()
             else if (key === "print")
                 screen.printRecipe()
             else if (key === "sharePdf")
@@ -157,6 +161,7 @@ ScreenPage {
         SectionHeading { text: "SHARE & EXPORT" }
         Entry { objectName: "menuShareLink"; icon.name: "share"; text: "Share link — opens in the app"; key: "shareLink" }
         Entry { objectName: "menuCopyLink"; icon.name: "link"; text: "Copy link"; key: "copyLink" }
+        Entry { objectName: "menuShareHub"; icon.name: "globe"; text: "Share to recipe hub"; key: "hub" }
         Entry { objectName: "menuPrint"; icon.name: "printer"; text: "Print / save as PDF"; key: "print" }
         Entry { objectName: "menuSharePdf"; icon.name: "file"; text: "Share as PDF"; key: "sharePdf" }
         Entry { objectName: "menuShareList"; icon.name: "share"; text: "Share ingredient list"; key: "shareList" }
@@ -311,6 +316,75 @@ ScreenPage {
                 }
             }
         ]
+    }
+
+    // Publishing to the hub, updating the public copy, or withdrawing it.
+    Dialog {
+        id: hubDialog
+        objectName: "hubShareDialog"
+        title: "Recipe hub"
+        // Opened from the menu: the keyboard goes back to the menu's button, not to the gone row.
+        onAboutToShow: focusBefore = moreAction
+        width: Math.min(640, parent ? parent.width - 48 : 640)
+        Label {
+            Layout.fillWidth: true
+            text: "Publish this recipe so other Kettlewise cooks can find and save it? You appear only as your anonymous handle (user#####) — never your name or email. Only a photo you took yourself is published, never the website's. Imported descriptions and directions go out rewritten in fresh wording, with a link back to the source. Sharing again after edits updates the public copy."
+            wrapMode: Text.Wrap
+        }
+        buttons: [
+            Button {
+                objectName: "hubUnshare"
+                kind: "text"
+                text: "Remove from hub"
+                onClicked: { hubDialog.close(); recipeModel.unshareFromHub() }
+            },
+            Button { objectName: "hubCancel"; kind: "text"; text: "Cancel"; onClicked: hubDialog.close() },
+            Button {
+                objectName: "hubShareWithPhoto"
+                kind: "text"
+                text: "Share with my photo…"
+                onClicked: { hubDialog.close(); hubPhotoSheet.open() }
+            },
+            Button {
+                objectName: "hubShare"
+                kind: "text"
+                text: "Share / update"
+                onClicked: { hubDialog.close(); recipeModel.shareToHub(false) }
+            }
+        ]
+    }
+    Connections {
+        target: recipeModel
+        function onHubBusyChanged() {
+            if (recipeModel.hubBusy)
+                hubProgress.open()
+            else
+                hubProgress.close()
+        }
+    }
+    HubPhotoSheet {
+        id: hubPhotoSheet
+        onAboutToShow: focusBefore = moreAction
+        onChosen: recipeModel.shareToHub(true)
+    }
+    // While the share is on its way; it cannot be dismissed, and closes with the answer.
+    Dialog {
+        id: hubProgress
+        objectName: "hubShareProgress"
+        onAboutToShow: focusBefore = moreAction
+        closePolicy: T.Popup.NoAutoClose
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.topMargin: 16
+            spacing: 16
+            BusyIndicator { running: recipeModel.hubBusy }
+            Label {
+                Layout.fillWidth: true
+                text: "Sharing to the hub…"
+                font: Theme.titleMedium
+                wrapMode: Text.Wrap
+            }
+        }
     }
 
     Dialog {

@@ -227,16 +227,8 @@ void HouseholdScreenModel::loadActivity()
             failure = failureText(e);
         }
         // What is shown here counts as seen, even when the page has gone meanwhile.
-        if (feed && app) {
-            if (!feed->now.isEmpty()) {
-                try {
-                    app->platform().preferences->setValue(NewActivityNotifier::seenKey, feed->now);
-                } catch (const std::exception &) {
-                    // Unsaved, the same events count as new once more: nothing is lost.
-                }
-            }
-            app->newActivity()->reload();
-        }
+        if (feed && app)
+            app->newActivity()->markSeenAt(feed->now);
         if (!self || self->m_activityGeneration != generation)
             co_return;
         self->m_activityLoading = false;

@@ -4,11 +4,14 @@
 
 #include "app.h"
 #include "api/api_exception.h"
+#include "api/hub_api.h"
 #include "core/platform.h"
 #include "core/session.h"
 #include "state/cook_state.h"
 #include "state/narration.h"
 #include "state/recipe_by_id.h"
+#include "util/hub_nudge.h"
+#include "util/hub_photo.h"
 #include "util/labels.h"
 #include "util/quantities.h"
 #include "util/speech_text.h"
@@ -16,6 +19,7 @@
 
 #include <QJsonArray>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 #include <qcoro/qcorotask.h>
 
@@ -275,6 +279,75 @@ void RecipeScreenModel::copyLink()
     m_app->toasts()->show(QStringLiteral("Link copied — it opens in the app on phones that have Kettlewise."));
 }
 
+void RecipeScreenModel::shareToHub(bool withPhoto)
+{
+    if (!m_app || !m_recipe || !m_recipe->id || m_hubBusy || !m_app->apiClient())
+        return;
+    [](QPointer<RecipeScreenModel> self, QPointer<AppState> app, std::shared_ptr<ApiClient> client, qint64 id,
+       bool withPhoto) -> QCoro::Task<void> {
+        QByteArray photo;
+        if (withPhoto) {
+            std::optional<QByteArray> picked;
+            try {
+                picked = co_await hub_photo::pick(app->platform());
+            } catch (const std::exception &e) {
+                if (app)
+                    app->toasts()->show(QString::fromUtf8(e.what()));
+                co_return;
+            }
+            if (!picked)
+                co_return;
+            photo = *picked;
+        }
+        if (!self || self->m_hubBusy)
+            co_return;
+        self->m_hubBusy = true;
+        emit self->hubBusyChanged();
+        std::optional<QString> handle;
+        QString failure;
+        try {
+            handle = co_await api::hubShare(client, id, photo);
+        } catch (const std::exception &e) {
+            failure = failureText(e);
+        }
+        if (self) {
+            self->m_hubBusy = false;
+            emit self->hubBusyChanged();
+        }
+        if (!app)
+            co_return;
+        if (!handle) {
+            app->toasts()->show(failure);
+            co_return;
+        }
+        // The recipe now says it is on the hub (no more nudges for it).
+        app->invalidateLibrary(id);
+        QPointer<AppState> target(app);
+        app->toasts()->show(QStringLiteral("Shared to the hub as %1.").arg(*handle), QStringLiteral("Open hub"), [target] {
+            if (target)
+                target->router()->push(QStringLiteral("/hub"));
+        });
+    }(QPointer<RecipeScreenModel>(this), m_app, m_app->apiClient(), *m_recipe->id, withPhoto);
+}
+
+void RecipeScreenModel::unshareFromHub()
+{
+    if (!m_app || !m_recipe || !m_recipe->id || !m_app->apiClient())
+        return;
+    [](QPointer<AppState> app, std::shared_ptr<ApiClient> client, qint64 id) -> QCoro::Task<void> {
+        try {
+            const bool removed = co_await api::hubUnshare(client, id);
+            if (!app)
+                co_return;
+            app->invalidateLibrary(id);
+            app->toasts()->show(removed ? QStringLiteral("Removed from the hub.") : QStringLiteral("This recipe was not on the hub."));
+        } catch (const std::exception &e) {
+            if (app)
+                app->toasts()->show(failureText(e));
+        }
+    }(m_app, m_app->apiClient(), *m_recipe->id);
+}
+
 // The desktop's share function puts a text on the clipboard; without one, copying is the share.
 static QCoro::Task<void> shareOrCopy(QPointer<AppState> app, QString text, QString subject)
 {
@@ -517,7 +590,7 @@ void RecipeScreenModel::logCooking(const QString &day, const QString &note, int 
         return;
     const QString trimmed = note.trimmed();
     [](QPointer<RecipeScreenModel> self, QPointer<AppState> app, qint64 id, QDate date, std::optional<QString> note,
-       std::optional<int> rating) -> QCoro::Task<void> {
+       std::optional<int> rating, bool onHub) -> QCoro::Task<void> {
         try {
             const auto added = co_await app->recipes()->logCooking(id, date, note, rating);
             if (!app)
@@ -528,13 +601,22 @@ void RecipeScreenModel::logCooking(const QString &day, const QString &note, int 
             app->toasts()->show(added.first.rating
                                     ? QStringLiteral("Logged — ") + QString(*added.first.rating, QChar(0x2605)) + QStringLiteral(". Enjoy!")
                                     : QStringLiteral("Logged. Enjoy!"));
+            // A keeper, or a regular: offer the hub, once the logged message has been read.
+            if (!onHub && (added.first.rating.value_or(0) == 5 || added.second.count > 2)) {
+                QPointer<AppState> later(app);
+                std::shared_ptr<ApiClient> client = app->apiClient();
+                QTimer::singleShot(hub_nudge::delayMs, app, [later, client, id] {
+                    if (later)
+                        hub_nudge::maybe(later, client, id);
+                });
+            }
         } catch (const std::exception &e) {
             if (app)
                 app->toasts()->show(failureText(e));
         }
     }(QPointer<RecipeScreenModel>(this), m_app, *m_recipe->id, date,
       trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed.left(500)),
-      rating >= 1 && rating <= 5 ? std::optional<int>(rating) : std::nullopt);
+      rating >= 1 && rating <= 5 ? std::optional<int>(rating) : std::nullopt, m_recipe->hubShared);
 }
 
 void RecipeScreenModel::loadCookLog()

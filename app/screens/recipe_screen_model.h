@@ -53,6 +53,8 @@ class RecipeScreenModel : public PageModel
     Q_PROPERTY(QString logError READ logError NOTIFY logChanged)
     Q_PROPERTY(QString logTitle READ logTitle NOTIFY logChanged)
     Q_PROPERTY(QVariantList logEntries READ logEntries NOTIFY logChanged)
+    // A share to the hub is on its way (the progress dialog shows).
+    Q_PROPERTY(bool hubBusy READ hubBusy NOTIFY hubBusyChanged)
 
 public:
     enum View { Loading, Failed, Loaded };
@@ -125,6 +127,11 @@ public:
     QVariantList versionRows() const { return m_versionRows; }
     bool versionsLoading() const { return m_versionsLoading; }
     bool hasSource() const { return m_recipe && m_recipe->sourceUrl.has_value(); }
+    bool hubBusy() const { return m_hubBusy; }
+
+    // "Share / update" (withPhoto false) or "Share with my photo…" once the photo sheet chose.
+    Q_INVOKABLE void shareToHub(bool withPhoto);
+    Q_INVOKABLE void unshareFromHub();
 
 signals:
     void recipeIdChanged();
@@ -134,6 +141,7 @@ signals:
     void logChanged();
     void versionsChanged();
     void versionsReady();
+    void hubBusyChanged();
 
 protected:
     void connectHolders() override;
@@ -148,6 +156,7 @@ private:
     QString m_error;
     std::optional<Recipe> m_recipe;
     bool m_nutritionBusy = false;
+    bool m_hubBusy = false;
     QPointer<CookStateNotifier> m_cook;
     QVariantList m_versionRows;
     int m_versionsIngredients = 0, m_versionsSteps = 0;

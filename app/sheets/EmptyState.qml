@@ -7,6 +7,8 @@ import Kettlewise
 ColumnLayout {
     id: state
     property string symbol
+    // An icon of the program's own in place of the symbol.
+    property string iconName
     property string title
     property string text
     // The names tests and assistive tools find the title and the help by.
@@ -16,6 +18,12 @@ ColumnLayout {
     width: Math.min(480, parent ? parent.width - 48 : 480)
     spacing: 8
 
+    Icon {
+        Layout.alignment: Qt.AlignHCenter
+        name: state.iconName
+        size: 56
+        visible: state.iconName !== ""
+    }
     Label {
         Layout.alignment: Qt.AlignHCenter
         text: state.symbol

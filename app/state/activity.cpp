@@ -42,7 +42,17 @@ void NewActivityNotifier::reload()
 
 void NewActivityNotifier::markSeen()
 {
-    if (!m_feed.now.isEmpty())
-        m_prefs->setValue(seenKey, m_feed.now);
+    markSeenAt(m_feed.now);
+}
+
+void NewActivityNotifier::markSeenAt(const QString &now)
+{
+    if (!now.isEmpty()) {
+        try {
+            m_prefs->setValue(seenKey, now);
+        } catch (const std::exception &) {
+            // Unsaved, the same events count as new once more: nothing is lost.
+        }
+    }
     reload();
 }

@@ -31,6 +31,9 @@ public:
     Q_INVOKABLE void reload();
     // Stores the answer's "now" as seen (when not empty) and reloads.
     Q_INVOKABLE void markSeen();
+    // Everything up to the server's `now` of another activity answer was seen (when not empty);
+    // reloads.
+    void markSeenAt(const QString &now);
 signals:
     void changed();
 

@@ -1,15 +1,18 @@
 // Cooking progress and the cook page: the stored form and its holder's storage and timing rules,
 // which ingredients a step names, and the cook and recipe pages against the real server.
+#include "api/hub_api.h"
 #include "api/recipe_api.h"
 #include "core/router.h"
 #include "state/cook_state.h"
 #include "state/recipe_by_id.h"
+#include "util/hub_nudge.h"
 
 #include "signed_in.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QFile>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -295,6 +298,110 @@ private slots:
         QTRY_COMPARE(findByName(view.rootObject(), QStringLiteral("cookModel"))->property("page").toInt(), 2);
         QTest::qWait(50);
         QCOMPARE(platform.speech->spoken.size(), said);
+        QVERIFY(takeQmlWarnings().isEmpty());
+    }
+
+    // The nudge's stored list keeps the first 200 ids and then this one.
+    void nudgedListKeepsTheFirst200()
+    {
+        QStringList ids;
+        for (int i = 1; i <= 200; ++i)
+            ids << QString::number(i);
+        const QStringList after = hub_nudge::withNudged(ids, QStringLiteral("500"));
+        QCOMPARE(after.size(), 201);
+        QCOMPARE(after.last(), QStringLiteral("500"));
+        const QStringList next = hub_nudge::withNudged(after, QStringLiteral("600"));
+        QCOMPARE(next.size(), 201);
+        QCOMPARE(next.mid(0, 200), ids);
+        QCOMPARE(next.last(), QStringLiteral("600"));
+        QCOMPARE(hub_nudge::withNudged({}, QStringLiteral("7")), QStringList{QStringLiteral("7")});
+    }
+
+    // "Share to recipe hub": sharing, sharing again with a photo, withdrawing, and a recipe a
+    // housemate already shares.
+    void shareToHubFromTheRecipeMenu()
+    {
+        SignedIn page;
+        QVERIFY(page.start());
+        AppState &state = *page.state;
+        QQuickView &view = page.view;
+        auto find = [&](const char *name) { return page.find(name); };
+        auto toast = [&] { return find("toastMessage") ? find("toastMessage")->property("text").toString() : QString(); };
+        auto client = state.apiClient();
+        const qint64 pancakes = idOf(page, QStringLiteral("Buttermilk Pancakes"));
+        QVERIFY(pancakes > 0);
+        auto progressShown = [&] { return findByName(view.rootObject(), QStringLiteral("hubShareProgress"))->property("visible").toBool(); };
+        auto choose = [&](const char *button) {
+            QTRY_VERIFY(!progressShown());
+            QVERIFY(chooseFromRecipeMenu(page, "menuShareHub"));
+            QTRY_VERIFY(find(button));
+            QCOMPARE(findByName(view.rootObject(), QStringLiteral("hubShareDialog"))->property("title").toString(), QStringLiteral("Recipe hub"));
+            clickItem(&view, find(button));
+        };
+        openRecipe(page, QStringLiteral("Buttermilk Pancakes"));
+        QTRY_VERIFY_WITH_TIMEOUT(find("recipeMoreAction"), 10000);
+
+        choose("hubShare");
+        QTRY_COMPARE_WITH_TIMEOUT(toast(), QStringLiteral("Shared to the hub as user31416."), 10000);
+        QTRY_VERIFY(find("toastAction"));
+        QCOMPARE(find("toastAction")->property("text").toString(), QStringLiteral("Open hub"));
+        QVERIFY(waitTask(api::getRecipe(client, pancakes)).hubShared);
+        QTRY_VERIFY(find("recipeMoreAction")->hasActiveFocus());
+        auto shareOf = [&]() -> std::optional<HubEntry> {
+            for (const HubEntry &e : waitTask(api::hubMine(client)).recipes)
+                if (e.title == QLatin1String("Buttermilk Pancakes"))
+                    return e;
+            return std::nullopt;
+        };
+        QVERIFY(shareOf() && shareOf()->image); // the server's own drawing of a typed-in recipe
+
+        // Again with a photo from the gallery: the keyboard picks the row, the share updates.
+        QTemporaryDir dir;
+        QImage picture(2400, 1200, QImage::Format_RGB32);
+        picture.fill(QColor(200, 120, 40));
+        const QString file = dir.filePath(QStringLiteral("stack.png"));
+        QVERIFY(picture.save(file));
+        page.platform.files->next = {file};
+        const QString before = *shareOf()->image;
+        state.toasts()->clear();
+        choose("hubShareWithPhoto");
+        QTRY_VERIFY(find("hubPhotoGallery") && find("hubPhotoGallery")->hasActiveFocus());
+        QVERIFY(!find("hubPhotoCamera")->isEnabled());
+        QTest::keyClick(&view, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(toast(), QStringLiteral("Shared to the hub as user31416."), 10000);
+        QVERIFY(shareOf()->image != before);
+        QTRY_VERIFY(find("recipeMoreAction")->hasActiveFocus()); // the keyboard is back where it started
+        QCOMPARE(waitTask(api::hubMine(client)).recipes.size(), 2); // the cake and this one: updated, not added
+
+        // Picking nothing shares nothing.
+        page.platform.files->next = {};
+        state.toasts()->clear();
+        choose("hubShareWithPhoto");
+        QTRY_VERIFY(find("hubPhotoGallery"));
+        clickItem(&view, find("hubPhotoGallery"));
+        QTest::qWait(300);
+        QCOMPARE(toast(), QString());
+
+        // "Open hub" goes to the hub.
+        choose("hubShare");
+        QTRY_VERIFY_WITH_TIMEOUT(find("toastAction") && !progressShown(), 10000);
+        clickItem(&view, find("toastAction"));
+        QTRY_COMPARE(state.router()->location(), QStringLiteral("/hub"));
+        state.router()->go(QStringLiteral("/recipe/%1").arg(pancakes));
+        QTRY_VERIFY_WITH_TIMEOUT(find("recipeMoreAction"), 10000);
+
+        choose("hubUnshare");
+        QTRY_COMPARE_WITH_TIMEOUT(toast(), QStringLiteral("Removed from the hub."), 10000);
+        QVERIFY(!waitTask(api::getRecipe(client, pancakes)).hubShared);
+        choose("hubUnshare");
+        QTRY_COMPARE_WITH_TIMEOUT(toast(), QStringLiteral("This recipe was not on the hub."), 10000);
+
+        // Milo already shares the shakshuka: the server's reason shows.
+        openRecipe(page, QStringLiteral("Shakshuka"));
+        QTRY_VERIFY_WITH_TIMEOUT(find("recipeTitle") && find("recipeTitle")->property("text").toString() == QLatin1String("Shakshuka"), 10000);
+        choose("hubShare");
+        QTRY_COMPARE_WITH_TIMEOUT(toast(), QStringLiteral("Someone in your household already shares this recipe."), 10000);
+        QTRY_VERIFY(!progressShown());
         QVERIFY(takeQmlWarnings().isEmpty());
     }
 

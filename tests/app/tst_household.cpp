@@ -27,17 +27,6 @@ QString routeOf(const ScriptedPeer::Request &req)
     return QUrlQuery(QUrl(QString::fromUtf8(req.target))).queryItemValue(QStringLiteral("r"));
 }
 
-template<typename T>
-std::optional<ApiException> failureOf(QCoro::Task<T> task)
-{
-    try {
-        waitTask(std::move(task));
-    } catch (const ApiException &e) {
-        return e;
-    }
-    return std::nullopt;
-}
-
 Client signIn(const TestServer &server, const char *email)
 {
     const auto r = waitTask(api::login(ApiClient::create(server.url()), QString::fromLatin1(email),
@@ -54,13 +43,7 @@ struct Home : SignedIn
     {
         PlatformServices services = platform.services();
         services.sharing = sharing;
-        state = std::make_unique<AppState>(services);
-        AppState::setInstance(state.get());
-        state->theme()->setAnimated(false);
-        waitTask(state->restore());
-        const auto r = waitTask(api::login(ApiClient::create(server.url()), QString::fromLatin1(email),
-                                           QString::fromLatin1(TestServer::password), QStringLiteral("linux"), std::nullopt));
-        waitTask(state->session()->signIn(server.url(), r.token, r.user));
+        signInAs(email, services);
         return showAppFrame(view, QSize(900, 700)) && QTest::qWaitFor([&] { return find("libraryScreen") != nullptr; }, 10000);
     }
 
@@ -243,7 +226,7 @@ private slots:
                 ScriptedPeer peer;
                 QVERIFY(peer.listen());
                 peer.push(ok(answer));
-                const auto failure = failureOf(change(ApiClient::create(peer.url(), QStringLiteral("t"))));
+                const auto failure = apiFailureOf(change(ApiClient::create(peer.url(), QStringLiteral("t"))));
                 QVERIFY2(failure && failure->error() == QLatin1String("Unexpected response from server."),
                          qPrintable(QStringLiteral("%1 answered %2").arg(QLatin1String(name), QString::fromUtf8(answer))));
             }

@@ -36,17 +36,6 @@ QString describe(const Query &q)
 
 ScriptedPeer::Reply ok(const QByteArray &body) { return {200, "application/json", body, false}; }
 
-template<typename T>
-std::optional<ApiException> failureOf(QCoro::Task<T> task)
-{
-    try {
-        waitTask(std::move(task));
-    } catch (const ApiException &e) {
-        return e;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 class RecipeApiTest : public QObject
@@ -280,12 +269,12 @@ private slots:
         std::optional<ApiException> failure;
         QString route;
         switch (endpoint) {
-        case 0: failure = failureOf(api::listRecipes(client, {})); route = "recipes"; break;
-        case 1: failure = failureOf(api::getRecipe(client, 3)); route = "recipes/3"; break;
-        case 2: failure = failureOf(api::tags(client)); route = "tags"; break;
-        case 3: failure = failureOf(api::collectionCreate(client, QStringLiteral("x"))); route = "collections"; break;
-        case 4: failure = failureOf(api::versions(client, 3)); route = "recipes/3/versions"; break;
-        default: failure = failureOf(api::activity(client, 20)); route = "activity"; break;
+        case 0: failure = apiFailureOf(api::listRecipes(client, {})); route = "recipes"; break;
+        case 1: failure = apiFailureOf(api::getRecipe(client, 3)); route = "recipes/3"; break;
+        case 2: failure = apiFailureOf(api::tags(client)); route = "tags"; break;
+        case 3: failure = apiFailureOf(api::collectionCreate(client, QStringLiteral("x"))); route = "collections"; break;
+        case 4: failure = apiFailureOf(api::versions(client, 3)); route = "recipes/3/versions"; break;
+        default: failure = apiFailureOf(api::activity(client, 20)); route = "activity"; break;
         }
         QVERIFY(failure);
         QCOMPARE(failure->error(), QStringLiteral("Unexpected response from server."));
@@ -297,7 +286,7 @@ private slots:
         ScriptedPeer peer;
         QVERIFY(peer.listen());
         peer.push({404, "application/json", R"({"error":"Recipe not found."})", false});
-        const auto failure = failureOf(api::getRecipe(ApiClient::create(peer.url(), QStringLiteral("t")), 999));
+        const auto failure = apiFailureOf(api::getRecipe(ApiClient::create(peer.url(), QStringLiteral("t")), 999));
         QVERIFY(failure);
         QCOMPARE(failure->error(), QStringLiteral("Recipe not found."));
         QCOMPARE(failure->status().value_or(0), 404);
@@ -376,7 +365,7 @@ private slots:
         auto olga = signIn(TestServer::otherHouseEmail);
         const auto theirs = waitTask(api::listRecipes(olga, {}));
         QVERIFY(!theirs.items.isEmpty());
-        const auto failure = failureOf(api::getRecipe(ada, *theirs.items[0].id));
+        const auto failure = apiFailureOf(api::getRecipe(ada, *theirs.items[0].id));
         QVERIFY(failure);
         QVERIFY(failure->status().value_or(0) >= 400);
     }
@@ -467,10 +456,10 @@ private slots:
         draft.title = QStringLiteral("Short-lived Toast");
         const qint64 id = *waitTask(api::saveRecipe(milo, draft)).recipe.id;
         waitTask(api::deleteRecipe(milo, id));
-        const auto gone = failureOf(api::getRecipe(milo, id));
+        const auto gone = apiFailureOf(api::getRecipe(milo, id));
         QVERIFY(gone);
         QCOMPARE(gone->status().value_or(0), 404);
-        QVERIFY(failureOf(api::deleteRecipe(milo, id)));
+        QVERIFY(apiFailureOf(api::deleteRecipe(milo, id)));
     }
 
     void cookbooks()

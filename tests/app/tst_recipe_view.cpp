@@ -264,6 +264,20 @@ private slots:
                                   QStringLiteral("Logged — ★★★★★. Enjoy!"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(find("cookLogOpen")->property("text").toString().contains(QStringLiteral("made %1×").arg(before + 1)), 10000);
 
+        // A five-star cook of a recipe not on the hub offers sharing it, once the logged message was
+        // shown; "Share" publishes it under the user's handle.
+        QTest::qWait(500);
+        QCOMPARE(find("toastMessage")->property("text").toString(), QStringLiteral("Logged — ★★★★★. Enjoy!"));
+        QTRY_COMPARE_WITH_TIMEOUT(find("toastMessage")->property("text").toString(),
+                                  QStringLiteral("This one's a keeper — share it to the Hub?"), 5000);
+        QCOMPARE(page.platform.prefs->values.value(QStringLiteral("hub_nudged")).toStringList(), QStringList{QString::number(soup)});
+        QTRY_VERIFY(find("toastAction"));
+        QCOMPARE(find("toastAction")->property("text").toString(), QStringLiteral("Share"));
+        clickItem(&view, find("toastAction"));
+        QTRY_COMPARE_WITH_TIMEOUT(find("toastMessage") ? find("toastMessage")->property("text").toString() : QString(),
+                                  QStringLiteral("Shared to the hub as user31416."), 10000);
+        QVERIFY(waitTask(api::getRecipe(state.apiClient(), soup)).hubShared);
+
         QTRY_VERIFY(!findByName(root, QStringLiteral("madeItSheet"))->property("visible").toBool());
         clickItem(&view, find("cookLogOpen"));
         QTRY_VERIFY_WITH_TIMEOUT(find("cookLogEntry0"), 10000);

@@ -5,6 +5,7 @@
 #include "api/recipe_api.h"
 #include "api/session_api.h"
 #include "api/household_api.h"
+#include "api/hub_api.h"
 #include "fake_platform.h"
 #include "scripted_peer.h"
 #include "store_peer.h"
@@ -332,6 +333,11 @@ int main(int argc, char *argv[])
         ok &= g.waitFor([&] { return g.find("versionsSheet")->property("opened").toBool(); })
             && g.shoot(QStringLiteral("recipe-versions"));
         g.close("versionsSheet");
+        g.click("recipeMoreAction");
+        g.click("menuShareHub");
+        ok &= g.waitFor([&] { return g.find("hubShareDialog")->property("opened").toBool(); })
+            && g.shoot(QStringLiteral("recipe-hub-share"));
+        g.close("hubShareDialog");
         g.click("madeItButton");
         ok &= g.waitFor([&] { return g.find("madeItSheet")->property("opened").toBool(); })
             && g.shoot(QStringLiteral("recipe-made-it"));
@@ -798,6 +804,44 @@ int main(int argc, char *argv[])
         view.resize(600, 700);
         ok &= g.shoot(QStringLiteral("household-narrow"));
         view.resize(1280, 720);
+        state.router()->back();
+
+        // The recipe hub as Ada: the search, the feed, her own shares and the handle dialog, a
+        // shared recipe with a cook's photo, and a cook's page.
+        state.router()->push(QStringLiteral("/hub"));
+        QPointer<QObject> hub;
+        ok &= g.waitFor([&] {
+            hub = g.find("hubModel");
+            return hub && !hub->property("searching").toBool() && hub->property("searchView").toInt() == 3;
+        }) && g.shoot(QStringLiteral("hub-search"));
+        if (hub) {
+            hub->setProperty("tab", 1);
+            ok &= g.waitFor([&] { return hub->property("feedView").toInt() >= 2; }) && g.shoot(QStringLiteral("hub-following"));
+            hub->setProperty("tab", 2);
+            ok &= g.waitFor([&] { return hub->property("mineView").toInt() >= 2; }) && g.shoot(QStringLiteral("hub-mine"));
+            g.click("hubRename");
+            ok &= g.waitFor([&] { QObject *d = g.find("hubRenameDialog"); return d && d->property("opened").toBool(); })
+                  && g.shoot(QStringLiteral("hub-rename"));
+            g.close("hubRenameDialog");
+        }
+        state.router()->back();
+        qint64 borscht = 0;
+        for (const HubEntry &e : waitTask(api::hubSearch(state.apiClient(), QStringLiteral("borscht"), QString(), QStringLiteral("new"), false)))
+            borscht = e.id;
+        state.router()->push(QStringLiteral("/hub/recipe/%1").arg(borscht));
+        ok &= g.waitFor([&] { QObject *m = g.find("hubRecipeModel"); return m && m->property("view").toInt() == 2; })
+              && g.shoot(QStringLiteral("hub-recipe"));
+        if (auto *body = g.find("hubRecipeBody")) {
+            if (auto *flick = qvariant_cast<QObject *>(body->property("contentItem"))) {
+                const double end = flick->property("contentHeight").toDouble() - flick->property("height").toDouble();
+                flick->setProperty("contentY", std::max(0.0, end));
+                ok &= g.shoot(QStringLiteral("hub-recipe-kitchens"));
+            }
+        }
+        state.router()->back();
+        state.router()->push(QStringLiteral("/hub/user/beetqueen"));
+        ok &= g.waitFor([&] { QObject *m = g.find("hubUserModel"); return m && m->property("view").toInt() >= 2; })
+              && g.shoot(QStringLiteral("hub-user"));
         state.router()->back();
 
         // Olga, alone in hers, disbands it: a library of her own and no household.

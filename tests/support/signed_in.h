@@ -28,15 +28,20 @@ struct SignedIn
     {
         if (!server.start())
             return false;
-        state = std::make_unique<AppState>(platform.services());
+        signInAs(TestServer::adminEmail, platform.services());
+        return showAppFrame(view, QSize(900, 700))
+            && QTest::qWaitFor([&] { return state->library()->count() > 0; }, 10000);
+    }
+    // A fresh state container with these services, signed in as that demo account.
+    void signInAs(const char *email, const PlatformServices &services)
+    {
+        state = std::make_unique<AppState>(services);
         AppState::setInstance(state.get());
         state->theme()->setAnimated(false);
         waitTask(state->restore());
-        auto r = waitTask(api::login(ApiClient::create(server.url()), QString::fromLatin1(TestServer::adminEmail),
+        auto r = waitTask(api::login(ApiClient::create(server.url()), QString::fromLatin1(email),
                                      QString::fromLatin1(TestServer::password), QStringLiteral("linux"), std::nullopt));
         waitTask(state->session()->signIn(server.url(), r.token, r.user));
-        return showAppFrame(view, QSize(900, 700))
-            && QTest::qWaitFor([&] { return state->library()->count() > 0; }, 10000);
     }
     ~SignedIn()
     {

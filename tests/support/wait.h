@@ -1,5 +1,7 @@
 #pragma once
 
+#include "api/api_exception.h"
+
 #include <exception>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -32,4 +34,16 @@ T waitTask(QCoro::Task<T> task)
             std::rethrow_exception(error);
         return std::move(*result);
     }
+}
+
+// The server's refusal of a call, or none when the call went through.
+template<typename T>
+std::optional<ApiException> apiFailureOf(QCoro::Task<T> task)
+{
+    try {
+        waitTask(std::move(task));
+    } catch (const ApiException &e) {
+        return e;
+    }
+    return std::nullopt;
 }
