@@ -330,9 +330,11 @@ private slots:
         auto client = state.apiClient();
         const qint64 pancakes = idOf(page, QStringLiteral("Buttermilk Pancakes"));
         QVERIFY(pancakes > 0);
-        auto progressShown = [&] { return findByName(view.rootObject(), QStringLiteral("hubShareProgress"))->property("visible").toBool(); };
+        auto shown = [&](const char *name) { return findByName(view.rootObject(), QString::fromLatin1(name))->property("visible").toBool(); };
+        auto progressShown = [&] { return shown("hubShareProgress"); };
         auto choose = [&](const char *button) {
-            QTRY_VERIFY(!progressShown());
+            // The last dialog and sheet have gone, fading included: a click meanwhile lands on them.
+            QTRY_VERIFY(!progressShown() && !shown("hubShareDialog") && !shown("hubPhotoSheet"));
             QVERIFY(chooseFromRecipeMenu(page, "menuShareHub"));
             QTRY_VERIFY(find(button));
             QCOMPARE(findByName(view.rootObject(), QStringLiteral("hubShareDialog"))->property("title").toString(), QStringLiteral("Recipe hub"));
