@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <mutex>
 
 #include "core/clock.h"
 #include "core/crypto.h"
@@ -15,6 +16,7 @@
 #include "core/request_log.h"
 #include "db/database.h"
 #include "store/accounts.h"
+#include "store/app_log.h"
 
 namespace kw {
 
@@ -188,12 +190,78 @@ std::optional<std::pair<int, std::string>> storageFault(const std::exception& e)
     return std::nullopt;
 }
 
+namespace {
+
+// A flood of refused requests must not become a flood of writes: past this many records in a
+// second the rest are counted, and the count goes with the next record written.
+class RecordGate {
+public:
+    bool admit(int64_t& skippedBefore) {
+        std::lock_guard lock(mutex_);
+        const auto now = unixSeconds();
+        if (now != second_) {
+            second_ = now;
+            used_ = 0;
+        }
+        if (used_ >= kPerSecond) {
+            ++skipped_;
+            return false;
+        }
+        ++used_;
+        skippedBefore = skipped_;
+        skipped_ = 0;
+        return true;
+    }
+
+private:
+    static constexpr int kPerSecond = 100;
+    std::mutex mutex_;
+    int64_t second_ = 0, skipped_ = 0;
+    int used_ = 0;
+};
+
+// Refused and failed requests, and the events handlers noted, for the administrators' log. The
+// record holds the route, the status and the error text: never the body or the query.
+void recordOutcome(const Request& req, const std::string& route, int status, const std::string& errorText,
+                   const std::string& cause) {
+    std::optional<LogNote> note = req.logNote;
+    if (!note) {
+        if (status < 400) return;
+        note = LogNote{status >= 500 ? "error" : status == 401 ? "info" : "warn", "api", errorText, std::nullopt};
+    }
+    static RecordGate gate;
+    int64_t skipped = 0;
+    if (!gate.admit(skipped)) return;
+    json details = {{"status", status}};
+    if (!cause.empty()) details["cause"] = cause;
+    if (skipped > 0) details["skipped_before"] = skipped;
+    app_log::Record r;
+    r.level = note->level;
+    r.tag = note->tag;
+    r.message = note->message.substr(0, 2000);
+    r.details = details.dump(-1, ' ', false, json::error_handler_t::replace);
+    r.userId = note->userId ? note->userId : req.user ? std::optional<int64_t>(req.user->id) : std::nullopt;
+    if (r.userId && *r.userId <= 0) r.userId.reset();
+    r.ip = req.ip();
+    r.request = req.http.method + ' ' + printable(route);
+    // Bookkeeping again: a full or read-only database must not change the answer.
+    try {
+        app_log::record(req.db, r);
+    } catch (const std::exception& e) {
+        requestlog::line(std::string("log record not written: ") + e.what());
+    }
+}
+
+}  // namespace
+
 Router::Answer Router::dispatch(const httplib::Request& http, db::Database& db, const ServerConfig& config) {
     auto started = std::chrono::steady_clock::now();
     std::string route = http.has_param("r") ? http.get_param_value("r") : std::string();
     // HEAD is GET without the body, which httplib leaves out of the answer.
     const std::string method = http.method == "HEAD" ? std::string("GET") : http.method;
     Answer answer{200, "{}"};
+    Request req(http, db, config);
+    std::string errorText, cause;
     try {
         auto parts = splitRoute(route);
         const Route* found = nullptr;
@@ -227,7 +295,6 @@ Router::Answer Router::dispatch(const httplib::Request& http, db::Database& db, 
             if (otherMethod) throw ApiError(405, "That action is not supported here.");
             throw ApiError(404, "Unknown route.");
         }
-        Request req(http, db, config);
         req.ids = std::move(ids);
         if (found->access != Access::Public) {
             req.user = userForToken(db, bearerToken(http), config.tokenIdleDays);
@@ -240,14 +307,18 @@ Router::Answer Router::dispatch(const httplib::Request& http, db::Database& db, 
         answer.status = e.status;
         json body = e.flags.is_object() ? e.flags : json::object();
         body["error"] = e.what();
+        errorText = e.what();
         answer.body = answerText(body);
     } catch (const std::exception& e) {
         requestlog::line("error in " + printable(route) + ": " + e.what());
         auto fault = storageFault(e);
         answer.status = fault ? fault->first : 500;
-        answer.body =
-            answerText(json{{"error", fault ? fault->second : std::string("Something went wrong on the server.")}});
+        errorText = fault ? fault->second : std::string("Something went wrong on the server.");
+        // What broke helps the administrator; on the sign-in routes it stays in the request log.
+        if (route.rfind("auth/", 0) != 0) cause = printable(std::string(e.what()).substr(0, 300));
+        answer.body = answerText(json{{"error", errorText}});
     }
+    recordOutcome(req, route, answer.status, errorText, cause);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     requestlog::line(http.method + ' ' + printable(route) + " -> " + std::to_string(answer.status) + " (" +
                      std::to_string(ms.count()) + " ms)");

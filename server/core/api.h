@@ -51,6 +51,15 @@ struct ServerConfig {
     std::string ownAddress;      // "127.0.0.1:<port>" once listening; pictures fall back to it
 };
 
+// An event for the administrators' log, written as the request ends with its status. Holds no
+// password, token, code or request body.
+struct LogNote {
+    std::string level;  // "debug", "info", "warn" or "error"
+    std::string tag;    // "auth", "admin", ...
+    std::string message;
+    std::optional<int64_t> userId;  // when not the signed-in user; 0 for nobody
+};
+
 class Request {
 public:
     Request(const httplib::Request& http, db::Database& db, const ServerConfig& config)
@@ -69,6 +78,11 @@ public:
     // "http://host:port" for picture addresses in this request's answers (see core/media.h).
     std::string mediaBase() const;
     const User& me() const { return *user; }
+    // Replaces the record a refused request would get by default (or adds one to a success).
+    void note(std::string level, std::string tag, std::string message, std::optional<int64_t> userId = {}) {
+        logNote = LogNote{std::move(level), std::move(tag), std::move(message), userId};
+    }
+    std::optional<LogNote> logNote;
 
 private:
     std::optional<json> body_;

@@ -6,6 +6,7 @@
 
 #include "core/html.h"
 #include "core/request_log.h"
+#include "store/app_log.h"
 
 namespace kw::webform {
 
@@ -68,6 +69,25 @@ void logged(const httplib::Request& req, httplib::Response& res, const std::stri
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     requestlog::line(req.method + ' ' + req.path + " -> " + std::to_string(res.status) + " (" +
                      std::to_string(ms.count()) + " ms)");
+}
+
+void record(db::Database& db, const httplib::Request& req, int status, const std::string& tag,
+            const std::string& message, std::optional<int64_t> userId) {
+    app_log::Record r;
+    r.source = "web";
+    r.level = status >= 500 ? "error" : status >= 400 ? "warn" : "info";
+    r.tag = tag;
+    r.message = message.substr(0, 2000);
+    r.details = "{\"status\":" + std::to_string(status) + "}";
+    r.userId = userId;
+    r.ip = req.remote_addr;
+    r.request = req.method + ' ' + req.path;
+    // The page's answer stands whether or not the record could be written.
+    try {
+        app_log::record(db, r);
+    } catch (const std::exception& e) {
+        requestlog::line(std::string("log record not written: ") + e.what());
+    }
 }
 
 }  // namespace kw::webform

@@ -2,9 +2,15 @@
 
 #include <httplib.h>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+
+namespace kw::db {
+class Database;
+}
 
 // What the pages opened in the browser share: forms that must come back with the token they
 // were given (against forged posts), size-limited bodies, and a log line per request.
@@ -32,5 +38,10 @@ bool plausibleEmail(const std::string& email);
 // alone (never the query or a field) and the status.
 void logged(const httplib::Request& req, httplib::Response& res, const std::string& errorPage,
             const std::function<void()>& handle);
+
+// A form's outcome for the administrators' log (source "web"): the path alone, the status and
+// what the page told the visitor; never a field's value.
+void record(db::Database& db, const httplib::Request& req, int status, const std::string& tag,
+            const std::string& message, std::optional<int64_t> userId = std::nullopt);
 
 }  // namespace kw::webform

@@ -667,6 +667,17 @@ CREATE TABLE hub_reports (
         db.exec("PRAGMA user_version = 15");
         tx.commit();
     }
+    if (version < 16) {
+        Transaction tx(db);
+        // An administrator can switch an account off without deleting it. The log holds the
+        // server's own records beside the program's; its statistics look back by time.
+        db.exec(R"SQL(
+ALTER TABLE users ADD COLUMN disabled INTEGER NOT NULL DEFAULT 0;
+CREATE INDEX app_logs_ts ON app_logs(ts);
+)SQL");
+        db.exec("PRAGMA user_version = 16");
+        tx.commit();
+    }
 }
 
 }  // namespace kw::db

@@ -2,13 +2,21 @@
 #include "core/api.h"
 #include "core/json_util.h"
 #include "routes/routes.h"
+#include "store/settings.h"
 
 namespace kw {
 
 namespace {
 
+// What administrators published from the program comes first; --update-json is the fallback.
+std::optional<json> offer(Request& req) {
+    if (auto stored = settings::get(req.db, "update_offer"))
+        if (auto j = parseJson(*stored); j && j->is_object()) return j;
+    return req.config.update;
+}
+
 json appVersion(Request& req) {
-    const auto& update = req.config.update;
+    const auto update = offer(req);
     if (!update) return {{"available", false}};
     // An offer may name the platform it is for; other platforms get no update.
     auto platform = req.query("platform").value_or("");

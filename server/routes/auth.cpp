@@ -15,6 +15,7 @@ namespace kw {
 namespace {
 
 const char* const kWrongLogin = "Wrong e-mail or password.";
+const char* const kDisabled = "This account has been disabled. Ask the server's administrator.";
 
 // Recovery codes are compared without case, spaces or dashes so "recover 0001" works too.
 std::string normaliseCode(const std::string& code) {
@@ -67,10 +68,16 @@ json login(Request& req) {
     const auto accountKey = lower(email);
     const auto addressKey = req.ip();
     auto wait = std::max(accountThrottle().waitSeconds(accountKey), addressThrottle().waitSeconds(addressKey));
-    if (wait > 0) throw ApiError(429, tooManyAttemptsText(wait), {{"retry_after", wait}});
+    if (wait > 0) {
+        req.note("warn", "auth", "Sign-in refused: too many attempts.");
+        throw ApiError(429, tooManyAttemptsText(wait), {{"retry_after", wait}});
+    }
+    // The log names the account when there is one, never what was typed.
+    std::optional<int64_t> accountId;
     auto refuse = [&](const std::string& text, json flags = json::object()) {
         accountThrottle().failed(accountKey);
         addressThrottle().failed(addressKey);
+        req.note("warn", "auth", "Sign-in failed: " + text, accountId);
         return ApiError(401, text, std::move(flags));
     };
 
@@ -79,15 +86,23 @@ json login(Request& req) {
         crypto::verifyPassword(decoyHash(), password);
         throw refuse(kWrongLogin);
     }
+    accountId = account->user.id;
     if (!crypto::verifyPassword(account->passwordHash, password)) throw refuse(kWrongLogin);
+    // Said only to whoever knows the password.
+    if (account->disabled) {
+        req.note("warn", "auth", "Sign-in refused: the account is disabled.", accountId);
+        throw ApiError(403, kDisabled);
+    }
     const auto& user = account->user;
     const auto& totpSecret = account->totpSecret;
     const auto& lastStep = account->totpLastStep;
 
     if (totpSecret && !totpSecret->empty()) {
-        if (code.empty())
+        if (code.empty()) {
+            req.note("info", "auth", "Sign-in asked for the two-factor code.", accountId);
             throw ApiError(401, "Two-factor sign-in is on — enter the code from your authenticator app.",
                            {{"needs_code", true}});
+        }
         auto secret = crypto::unseal(req.config.secretKey, *totpSecret);
         if (!secret) throw std::runtime_error("a two-factor secret cannot be read with this server's key");
         std::string digits;
@@ -106,6 +121,7 @@ json login(Request& req) {
     accountThrottle().succeeded(accountKey);
     auto token = crypto::newToken();
     accounts::addToken(req.db, user.id, crypto::tokenDigest(token), device.substr(0, 100));
+    req.note("info", "auth", "Signed in.", user.id);
     return {{"token", token}, {"user", userJson(user)}};
 }
 

@@ -31,10 +31,9 @@ namespace kw {
 
 namespace {
 
-const char* const kDefaultApi = "https://api.kroger.com";
-const char* const kDefaultChain = "Fred Meyer";
-const char* const kDefaultCart = "https://www.fredmeyer.com/cart";
-const char* const kCallbackPath = "/kroger/callback";
+using kroger::kCallbackPath;
+using kroger::kDefaultApi;
+using kroger::kDefaultChain;
 const char* const kShopperScopes = "cart.basic:write profile.compact product.compact";
 
 struct Setup {
@@ -48,7 +47,7 @@ Setup setupOf(db::Database& db, const ServerConfig& config) {
     s.clientSecret = settings::secret(db, "kroger_client_secret", config.secretKey).value_or("");
     s.api = settings::serviceAddress(db, "kroger_api_base", kDefaultApi).value_or("");
     s.chain = settings::get(db, "kroger_chain").value_or(kDefaultChain);
-    s.cartUrl = settings::get(db, "kroger_cart_url").value_or(kDefaultCart);
+    s.cartUrl = settings::get(db, "kroger_cart_url").value_or(kroger::kDefaultCartUrl);
     s.redirect = settings::get(db, "kroger_redirect_url").value_or("http://" + config.ownAddress + kCallbackPath);
     return s;
 }
@@ -606,9 +605,25 @@ void callback(const httplib::Request& req, httplib::Response& res, db::Database&
     showPage(res, 200, "Signed in to " + s.chain, "You can close this window and go back to Kettlewise.");
 }
 
+// For administrators: does the store take the saved client id and secret? Asks for a token of
+// its own each time, so a secret just changed is the one checked.
+json adminTest(Request& req) {
+    const auto s = setupOf(req.db, req.config);
+    if (!s.enabled())
+        throw ApiError(400, "The Kroger client id and secret are not saved yet.", {{"not_configured", true}});
+    Reply failure;
+    if (tokenGrant(s, "grant_type=client_credentials&scope=product.compact", &failure))
+        return {{"message", "Kroger accepted the client id and secret."}};
+    if (failure.status == 0) throw ApiError(502, "Kroger did not answer \xE2\x80\x94 try again in a moment.");
+    if (failure.status == 403 && failure.webPage())
+        throw ApiError(502, "Kroger turned this server away before checking the keys (HTTP 403).");
+    throw ApiError(502, "Kroger refused the client id and secret (HTTP " + std::to_string(failure.status) + ").");
+}
+
 }  // namespace
 
 void addKrogerRoutes(Router& router) {
+    router.add("POST", "admin/kroger-test", Access::Admin, adminTest);
     router.add("GET", "kroger/status", Access::Member, status);
     router.add("POST", "kroger/verified", Access::Member, verified);
     router.add("POST", "kroger/disconnect", Access::Member, disconnect);

@@ -9,6 +9,7 @@
 #include "db/connections.h"
 #include "routes/pages.h"
 #include "store/accounts.h"
+#include "store/settings.h"
 
 namespace kw {
 
@@ -80,6 +81,13 @@ std::string problemWith(const Form& form, const std::string& password, const std
     return {};
 }
 
+const char* const kClosedText = "This server is not taking new accounts. Ask its administrator for one.";
+
+void showClosed(httplib::Response& res) {
+    html::answer(res, 403,
+                 html::page("Sign-up is closed", std::string("<h1>Sign-up is closed</h1>\n<p>") + kClosedText + "</p>\n"));
+}
+
 std::string failedPage() {
     return html::page("Something went wrong",
                       "<h1>Something went wrong</h1>\n<p>No account was created. Please try again later.</p>\n");
@@ -88,16 +96,25 @@ std::string failedPage() {
 const char* const kTaken =
     "An account with this e-mail address already exists. Sign in with it in Kettlewise, or use another address.";
 
+// `outcome` is what the administrators' log says of it; `created` the new account.
 void registerAccount(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader,
-                     db::Database& db) {
+                     db::Database& db, std::string& outcome, std::optional<int64_t>& created) {
     httplib::Params params;
     if (!webform::readForm(reader, kMaxBody, params)) {
+        outcome = "The form was too large.";
         html::answer(res, 413,
                      html::page("Form too large", "<h1>The form is too large</h1>\n<p><a href=\"/register.php\">"
                                                   "Open the form again</a>.</p>\n"));
         return;
     }
+    // Read in full first, so that a kept-alive connection stays in step.
+    if (!settings::registrationOpen(db)) {
+        outcome = "Sign-up refused: it is closed.";
+        showClosed(res);
+        return;
+    }
     if (!webform::tokenMatches(req, kCookie, params)) {
+        outcome = "The form had expired or was not sent from its page.";
         showRefusal(res);
         return;
     }
@@ -108,21 +125,27 @@ void registerAccount(const httplib::Request& req, httplib::Response& res, const 
     auto confirm = webform::field(params, "confirm");
     form.error = problemWith(form, password, confirm);
     if (!form.error.empty()) {
+        outcome = form.error;
         showForm(res, 400, form);
         return;
     }
     if (accounts::emailTaken(db, form.email)) {
         form.error = kTaken;
+        outcome = "The e-mail address is taken.";
         showForm(res, 409, form);
         return;
     }
     // Hashing is slow on purpose; it runs before the write transaction, which checks the e-mail again.
     auto hash = crypto::hashPassword(password);
-    if (accounts::createWithHousehold(db, form.email, form.name, hash) == 0) {
+    auto user = accounts::createWithHousehold(db, form.email, form.name, hash);
+    if (user == 0) {
         form.error = kTaken;
+        outcome = "The e-mail address is taken.";
         showForm(res, 409, form);
         return;
     }
+    outcome = "Account created.";
+    created = user;
     auto done = "<h1>Your account is ready</h1>\n<p>Welcome, " + html::escape(form.name) +
                 ". Your account has a new household of its own.</p>\n<p>You can now sign in with <strong>" +
                 html::escape(form.email) + "</strong> in Kettlewise.</p>\n";
@@ -135,12 +158,22 @@ void registerAccount(const httplib::Request& req, httplib::Response& res, const 
 
 void addRegisterPage(httplib::Server& server, db::Connections& connections) {
     const std::string path = R"(/register\.php)";
-    server.Get(path, [](const httplib::Request& req, httplib::Response& res) {
-        webform::logged(req, res, failedPage(), [&] { showForm(res, 200, {}); });
+    server.Get(path, [&connections](const httplib::Request& req, httplib::Response& res) {
+        webform::logged(req, res, failedPage(), [&] {
+            if (settings::registrationOpen(connections.get()))
+                showForm(res, 200, {});
+            else
+                showClosed(res);
+        });
     });
     server.Post(path, [&connections](const httplib::Request& req, httplib::Response& res,
                                      const httplib::ContentReader& reader) {
-        webform::logged(req, res, failedPage(), [&] { registerAccount(req, res, reader, connections.get()); });
+        std::string outcome;
+        std::optional<int64_t> created;
+        webform::logged(req, res, failedPage(),
+                        [&] { registerAccount(req, res, reader, connections.get(), outcome, created); });
+        webform::record(connections.get(), req, res.status, "register",
+                        outcome.empty() ? "Something went wrong; no account was made." : outcome, created);
     });
 }
 

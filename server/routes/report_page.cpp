@@ -107,16 +107,19 @@ std::string problemWith(const Form& form) {
     return {};
 }
 
+// `outcome` is what the administrators' log says of it.
 void receive(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader,
-             db::Database& db) {
+             db::Database& db, std::string& outcome) {
     auto share = shareOf(db, req.get_param_value("hub"));
     httplib::Params params;
     if (!webform::readForm(reader, kMaxBody, params)) {
+        outcome = "The report was too long.";
         html::answer(res, 413, html::page("Report too long", "<h1>The report is too long</h1>\n<p>Please shorten it "
                                                              "and send it again.</p>\n"));
         return;
     }
     if (!share) {
+        outcome = "The share reported is no longer on the hub.";
         showGone(res);
         return;
     }
@@ -124,17 +127,20 @@ void receive(const httplib::Request& req, httplib::Response& res, const httplib:
               trim(webform::field(params, "contact")), {}};
     if (!webform::tokenMatches(req, kCookie, params)) {
         form.error = "The form had expired. Nothing was sent; please send it again.";
+        outcome = "The form had expired or was not sent from its page.";
         showForm(res, 403, *share, form);
         return;
     }
     form.error = problemWith(form);
     if (!form.error.empty()) {
+        outcome = form.error;
         showForm(res, 400, *share, form);
         return;
     }
     const auto key = "report:" + req.remote_addr;
     if (auto wait = reportThrottle().waitSeconds(key)) {
         form.error = tooManyAttemptsText(wait);
+        outcome = "Too many reports from one address.";
         showForm(res, 429, *share, form);
         return;
     }
@@ -144,6 +150,7 @@ void receive(const httplib::Request& req, httplib::Response& res, const httplib:
               "VALUES (?, ?, ?, ?, ?, ?, ?)",
               {share->id, share->title, share->handle, form.reason, form.details,
                form.contact.empty() ? db::Value(nullptr) : db::Value(form.contact), nowStamp()});
+    outcome = "Report received about share " + std::to_string(share->id) + ".";
     html::answer(res, 200,
                  html::page("Report sent", "<h1>Thank you</h1>\n<p>Your report about &ldquo;" +
                                                html::escape(share->title) +
@@ -171,7 +178,10 @@ void addReportPage(httplib::Server& server, db::Connections& connections) {
     });
     server.Post(path, [&connections](const httplib::Request& req, httplib::Response& res,
                                      const httplib::ContentReader& reader) {
-        webform::logged(req, res, failedPage(), [&] { receive(req, res, reader, connections.get()); });
+        std::string outcome;
+        webform::logged(req, res, failedPage(), [&] { receive(req, res, reader, connections.get(), outcome); });
+        webform::record(connections.get(), req, res.status, "report",
+                        outcome.empty() ? "Something went wrong; the report was not kept." : outcome);
     });
 }
 

@@ -4,6 +4,8 @@ namespace kw {
 class Router;
 
 void addAuthRoutes(Router& router);
+void addAccountRoutes(Router& router);
+void addAdminRoutes(Router& router);
 void addSiteRoutes(Router& router);
 void addLogRoutes(Router& router);
 void addAppRoutes(Router& router);
@@ -31,6 +33,8 @@ void addSiteListRoutes(Router& router);
 
 inline void addAllRoutes(Router& router) {
     addAuthRoutes(router);
+    addAccountRoutes(router);
+    addAdminRoutes(router);
     addSiteRoutes(router);
     addLogRoutes(router);
     addAppRoutes(router);

@@ -37,6 +37,7 @@ json setDesign(Request& req) {
     if (app && *app != "site" && !isDesignId(*app)) badRequest("Unknown design.");
     if (site) settings::set(req.db, "design", *site);
     if (app) settings::set(req.db, "app_design", *app);
+    req.note("info", "admin", "Design changed.");
     return siteAnswer(req.db);
 }
 

@@ -31,6 +31,7 @@ int64_t createWithHousehold(db::Database& db, const std::string& email, const st
 // What sign-in checks an account against.
 struct Login {
     User user;
+    bool disabled = false;
     std::string passwordHash;
     std::optional<std::string> totpSecret;  // sealed
     std::optional<int64_t> totpLastStep;
@@ -56,6 +57,36 @@ struct Session {
 std::optional<Session> findSession(db::Database& db, const std::string& tokenDigest, int idleDays);
 // Ends every session of the user; each says why at its next use.
 void endSessions(db::Database& db, int64_t userId, const std::string& reason);
+
+// The account's password hash, for checks made by the signed-in user.
+std::string passwordHash(db::Database& db, int64_t userId);
+// Stores a new hash and ends every other sign-in of the user (not keepTokenId).
+void setPassword(db::Database& db, int64_t userId, const std::string& hash, int64_t keepTokenId);
+
+// The account as the signed-in answers give it; none when it is gone.
+std::optional<User> find(db::Database& db, int64_t userId);
+// Taken by an account other than this one.
+bool emailTakenByOther(db::Database& db, const std::string& email, int64_t userId);
+void setProfile(db::Database& db, int64_t userId, const std::string& name, const std::string& email);
+
+// Accounts as administrators see them. recipes: how many of the libraries' recipes the account added.
+struct Listed {
+    User user;
+    bool disabled = false;
+    int64_t recipes = 0;
+};
+std::vector<Listed> list(db::Database& db);
+std::optional<Listed> listed(db::Database& db, int64_t userId);
+// Administrators who can still sign in.
+int64_t enabledAdmins(db::Database& db);
+void setAdmin(db::Database& db, int64_t userId, bool admin);
+// A disabled account cannot sign in; every sign-in it has ends at once.
+void setDisabled(db::Database& db, int64_t userId, bool disabled);
+
+// Deletes the account with everything that is only its own. What its household shares stays
+// with the other members (the household passes to one of them when the account owned it); a
+// household the account was alone in goes with all it holds. The caller holds the transaction.
+void remove(db::Database& db, int64_t userId);
 
 void addToken(db::Database& db, int64_t userId, const std::string& tokenDigest, const std::string& device);
 void stampToken(db::Database& db, int64_t tokenId, const std::string& at);

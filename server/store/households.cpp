@@ -102,4 +102,14 @@ Moved mergeInto(db::Database& db, int64_t from, int64_t to) {
     return m;
 }
 
+void remove(db::Database& db, int64_t householdId) {
+    // The plan goes before the recipes, which would otherwise turn each of its entries into text first.
+    for (const char* table :
+         {"plan_entries", "plan_people", "plan_rules", "grocery_items", "grocery_state", "grocery_prices",
+          "pantry_items", "activity", "import_jobs", "receipt_readings", "kroger_links", "kroger_prefs",
+          "recipe_sites", "collections", "recipes"})
+        db.run(std::string("DELETE FROM ") + table + " WHERE household_id = ?", {householdId});
+    db.run("DELETE FROM households WHERE id = ?", {householdId});
+}
+
 }  // namespace kw::households

@@ -47,4 +47,8 @@ struct Moved {
 // have moved already. The caller holds the transaction.
 Moved mergeInto(db::Database& db, int64_t from, int64_t to);
 
+// Deletes the household with everything it holds. Its members must be gone already. The caller
+// holds the transaction.
+void remove(db::Database& db, int64_t householdId);
+
 }  // namespace kw::households

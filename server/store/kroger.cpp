@@ -25,11 +25,19 @@ std::optional<std::string> unsealed(const std::optional<std::string>& stored, co
 
 bool configured(db::Database& db, const std::string& sealKey) {
     return settings::get(db, "kroger_client_id").has_value() && settings::secret(db, "kroger_client_secret", sealKey)
-           && settings::serviceAddress(db, "kroger_api_base", "https://api.kroger.com");
+           && settings::serviceAddress(db, "kroger_api_base", kDefaultApi);
+}
+
+int64_t connectedHouseholds(db::Database& db) {
+    return db.scalarInt("SELECT COUNT(*) FROM kroger_links WHERE access_token IS NOT NULL OR refresh_token IS NOT NULL")
+        .value_or(0);
 }
 
 Link load(db::Database& db, int64_t household, const std::string& sealKey) {
     Link link;
+    // Pickup or delivery is chosen for the whole server; without that setting the row's own holds.
+    const auto modality = settings::get(db, "kroger_modality");
+    if (modality) link.modality = *modality;
     auto st = db.prepare(
         "SELECT access_token, refresh_token, expires_at, location_id, location_name, modality, token_state, "
         "token_detail, verified_at, profile_id FROM kroger_links WHERE household_id = ?");
@@ -40,7 +48,7 @@ Link load(db::Database& db, int64_t household, const std::string& sealKey) {
     link.expiresAt = st.i64(2);
     link.locationId = st.optText(3);
     link.locationName = st.optText(4);
-    link.modality = st.text(5);
+    if (!modality) link.modality = st.text(5);
     link.tokenState = st.text(6);
     link.tokenDetail = st.text(7);
     link.verifiedAt = st.optText(8);

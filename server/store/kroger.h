@@ -14,8 +14,16 @@ class Database;
 // the server's key and never leave the server except to the household's own signed-in devices.
 namespace kw::kroger {
 
+// What the server uses until an administrator sets otherwise.
+inline constexpr const char* kDefaultApi = "https://api.kroger.com";
+inline constexpr const char* kDefaultChain = "Fred Meyer";
+inline constexpr const char* kDefaultCartUrl = "https://www.fredmeyer.com/cart";
+inline constexpr const char* kCallbackPath = "/kroger/callback";
+
 // The server has the store's client id and secret (and a usable address for it).
 bool configured(db::Database& db, const std::string& sealKey);
+// Households whose shopper is signed in to the store.
+int64_t connectedHouseholds(db::Database& db);
 
 struct Link {
     std::optional<std::string> accessToken;

@@ -21,7 +21,10 @@ void set(db::Database& db, const std::string& key, const std::optional<std::stri
 }
 
 std::optional<std::string> serviceAddress(db::Database& db, const std::string& key, const std::string& fallback) {
-    std::string base = get(db, key).value_or(fallback);
+    return asServiceAddress(get(db, key).value_or(fallback));
+}
+
+std::optional<std::string> asServiceAddress(std::string base) {
     while (!base.empty() && base.back() == '/') base.pop_back();
     const bool https = base.rfind("https://", 0) == 0, http = base.rfind("http://", 0) == 0;
     if (!https && !http) return std::nullopt;
@@ -30,8 +33,10 @@ std::optional<std::string> serviceAddress(db::Database& db, const std::string& k
     return base;
 }
 
+bool registrationOpen(db::Database& db) { return get(db, "allow_registration").value_or("1") != "0"; }
+
 const std::vector<std::string>& secretKeys() {
-    static const std::vector<std::string> keys = {"instacart_api_key", "kroger_client_secret"};
+    static const std::vector<std::string> keys = {"instacart_api_key", "kroger_client_secret", "llm_api_key"};
     return keys;
 }
 

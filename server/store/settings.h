@@ -15,6 +15,11 @@ void set(db::Database& db, const std::string& key, const std::optional<std::stri
 // An outside service's address from a setting (or the default): "https://host[:port]" with
 // nothing after it, since the paths are the service's own; none when the setting is not one.
 std::optional<std::string> serviceAddress(db::Database& db, const std::string& key, const std::string& fallback);
+// The same check on an address as typed.
+std::optional<std::string> asServiceAddress(std::string address);
+
+// New accounts may be made (an administrator can close sign-up; open until then).
+bool registrationOpen(db::Database& db);
 
 // Keys the server sends to outside services: kept sealed with the server's key.
 const std::vector<std::string>& secretKeys();
