@@ -54,7 +54,9 @@ T.Pane {
 
     Component { id: loginPage; LoginScreen {} }
     Component { id: shell; AppShell {} }
-    Component { id: lockedPage; NotBuiltScreen { routeName: "/locked" } }
+    Component { id: lockedPage; LockScreen { routeName: "/locked" } }
+    // The desktop's device authentication asks for the account password here.
+    PasswordDialog {}
 
     // The desktop's back action: Escape and the mouse's back button. Escape travels as a key
     // event so that an open dialog or sheet, holding the focus, closes first.

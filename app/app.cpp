@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include "api/session_api.h"
+#include "core/app_log.h"
 #include "state/cook_state.h"
 
 #include <QGuiApplication>
@@ -30,9 +31,25 @@ QPointer<AppState> g_instance;
 AppState::AppState(PlatformServices services, SessionConfig sessionConfig, QObject *parent)
     : QObject(parent), m_services(std::move(services)),
       m_session(new SessionNotifier(m_services.preferences, m_services.secrets, std::move(sessionConfig), this)),
-      m_toasts(new ToastController(this)), m_clientSource(new ClientSource(this))
+      m_toasts(new ToastController(this)), m_clientSource(new ClientSource(this)),
+      m_passwordPrompt(new PasswordPrompt(this)),
+      m_appLock(new AppLockController(m_services.preferences, m_services.deviceAuthentication, this)),
+      m_update(new UpdateController(m_clientSource, m_services.preferences, m_services.urlOpener, this))
 {
     connect(m_session, &SessionNotifier::changed, this, &AppState::rebuildClient);
+    // The desktop asks for the account password in the window's own dialog.
+    if (m_services.deviceAuthentication)
+        m_services.deviceAuthentication->setPasswordPrompt(
+            [prompt = QPointer<PasswordPrompt>(m_passwordPrompt)](QString reason, QString account)
+                -> QCoro::Task<std::optional<QString>> {
+                if (!prompt)
+                    co_return std::nullopt;
+                co_return co_await prompt->ask(reason, account);
+            });
+    connect(this, &AppState::paused, m_appLock, &AppLockController::onPaused);
+    connect(this, &AppState::resumed, m_appLock, &AppLockController::onResumed);
+    connect(this, &AppState::resumed, m_update, &UpdateController::checkIfStale);
+    connect(m_appLock, &AppLockController::refused, m_toasts, [this](const QString &text) { m_toasts->show(text); });
     BlockedHosts::store = m_services.preferences;
 }
 
@@ -43,9 +60,9 @@ Router *AppState::router()
         m_router->cookbookChosen = [this] { return libraryQuery()->state().collectionId.has_value(); };
         m_router->clearCookbook = [this] { libraryQuery()->setCollection(std::nullopt); };
         m_router->clearToast = [this] { m_toasts->clear(); };
-        // The app lock joins the redirect once it exists.
-        auto redirect = [this] { m_router->setAuth(m_session->isLoggedIn(), false); };
+        auto redirect = [this] { m_router->setAuth(m_session->isLoggedIn(), m_appLock->locked()); };
         connect(m_session, &SessionNotifier::changed, m_router, redirect);
+        connect(m_appLock, &AppLockController::changed, m_router, redirect);
         redirect();
     }
     return m_router;
@@ -287,11 +304,12 @@ QCoro::Task<void> AppState::restore()
     co_await m_session->restore();
     if (!self)
         co_return;
-    // The app lock restores here once it exists, before the design.
+    co_await m_appLock->restore();
+    if (!self)
+        co_return;
     design()->restore();
     // The stored default already dresses the first frame; the server is asked after it (shown()).
     m_designServer = m_session->serverUrl();
-    // The app log restores here once it exists.
 }
 
 QCoro::Task<void> AppState::logIn(QString address, QString email, QString password, QString device,
@@ -503,16 +521,19 @@ bool desktopPrefersDark()
 
 void start(QQuickView *view, const QStringList &args, PlatformServices services, std::function<void(bool)> done)
 {
+    // First of all, so that nothing that goes wrong from here on goes unrecorded.
+    AppLog::i().installErrorHandlers();
     // Dates, numbers and sorting are English (United States), whatever the desktop says.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
+    const std::shared_ptr<PreferenceStore> prefs = services.preferences;
     auto *state = new AppState(std::move(services), SessionConfig::fromBuild(), view);
     AppState::setInstance(state);
     state->setSystemDark(desktopPrefersDark());
     qApp->installEventFilter(state);
 
     [](QPointer<QQuickView> view, QPointer<AppState> state, std::function<void(bool)> done,
-       QStringList args) -> QCoro::Task<void> {
+       QStringList args, std::shared_ptr<PreferenceStore> prefs) -> QCoro::Task<void> {
         try {
             co_await state->restore();
         } catch (const std::exception &e) {
@@ -522,6 +543,13 @@ void start(QQuickView *view, const QStringList &args, PlatformServices services,
             done(false);
             co_return;
         }
+        // The log sends with whichever client the session has, and keeps what is left when the
+        // window goes away.
+        AppLog::i().start(prefs);
+        AppLog::i().bind(state->apiClient());
+        QObject::connect(state, &AppState::apiClientChanged, state, [state] { AppLog::i().bind(state->apiClient()); });
+        QObject::connect(state, &AppState::paused, state, [prefs] { AppLog::watch(AppLog::i().onPaused(prefs)); });
+        QObject::connect(state, &AppState::resumed, state, [] { AppLog::watch(AppLog::i().flush()); });
         prepareEngine(view->engine());
         view->setSource(QUrl(QStringLiteral("qrc:/Kettlewise/Main.qml")));
         if (view->status() != QQuickView::Ready || !view->rootObject()) {
@@ -545,7 +573,7 @@ void start(QQuickView *view, const QStringList &args, PlatformServices services,
                 given.append(a);
         if (!given.isEmpty())
             state->shareIntake()->hand(given);
-    }(QPointer<QQuickView>(view), QPointer<AppState>(state), std::move(done), args);
+    }(QPointer<QQuickView>(view), QPointer<AppState>(state), std::move(done), args, prefs);
 }
 
 } // namespace kettlewise

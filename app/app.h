@@ -7,6 +7,8 @@
 #include "core/session.h"
 #include "state/client_source.h"
 #include "core/theme.h"
+#include "core/app_lock.h"
+#include "core/update_controller.h"
 #include "state/design.h"
 #include "state/library.h"
 #include "state/timers.h"
@@ -49,6 +51,9 @@ class AppState : public QObject
     Q_PROPERTY(NewActivityNotifier *newActivity READ newActivity CONSTANT)
     Q_PROPERTY(HubStripNotifier *hubStrip READ hubStrip CONSTANT)
     Q_PROPERTY(DesignNotifier *design READ design CONSTANT)
+    Q_PROPERTY(AppLockController *appLock READ appLock CONSTANT)
+    Q_PROPERTY(PasswordPrompt *passwordPrompt READ passwordPrompt CONSTANT)
+    Q_PROPERTY(UpdateController *update READ update CONSTANT)
     Q_PROPERTY(TimersNotifier *timers READ timers CONSTANT)
     Q_PROPERTY(NarrationNotifier *narration READ narration CONSTANT)
     Q_PROPERTY(PlanNotifier *plan READ plan CONSTANT)
@@ -85,6 +90,9 @@ public:
     NewActivityNotifier *newActivity();
     HubStripNotifier *hubStrip();
     DesignNotifier *design();
+    AppLockController *appLock() const { return m_appLock; }
+    PasswordPrompt *passwordPrompt() const { return m_passwordPrompt; }
+    UpdateController *update() const { return m_update; }
     // The kitchen timers of the whole program: they survive moving between pages.
     TimersNotifier *timers();
     NarrationNotifier *narration();
@@ -162,6 +170,9 @@ private:
     NewActivityNotifier *m_newActivity = nullptr;
     HubStripNotifier *m_hubStrip = nullptr;
     DesignNotifier *m_design = nullptr;
+    PasswordPrompt *m_passwordPrompt = nullptr;
+    AppLockController *m_appLock = nullptr;
+    UpdateController *m_update = nullptr;
     TimersNotifier *m_timers = nullptr;
     NarrationNotifier *m_narration = nullptr;
     QHash<qint64, CookStateNotifier *> m_cookStates;

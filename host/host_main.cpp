@@ -1,6 +1,7 @@
 #include "host_main.h"
 
 #include "app.h"
+#include "core/app_log.h"
 #include "services/linux_services.h"
 
 #include <QGuiApplication>
@@ -8,11 +9,34 @@
 #include <QQuickView>
 #include <QTimer>
 
+namespace {
+
+// A failure thrown out of an event handler is recorded and the program goes on, rather than
+// taking the user's unsaved work down with it.
+class GuardedApplication : public QGuiApplication
+{
+public:
+    using QGuiApplication::QGuiApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        try {
+            return QGuiApplication::notify(receiver, event);
+        } catch (const std::exception &e) {
+            AppLog::i().uncaught(QString::fromUtf8(e.what()));
+        } catch (...) {
+            AppLog::i().uncaught(QStringLiteral("unknown failure"));
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 int runHost(int argc, char *argv[], std::function<void(QQuickView &)> onFirstFrame)
 {
     // Before Qt's accessibility bridge or the secret storage reach for the session bus.
     preventSessionBusAutolaunch();
-    QGuiApplication application(argc, argv);
+    GuardedApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Kettlewise"));
     QGuiApplication::setOrganizationName(QStringLiteral("Kettlewise"));
 

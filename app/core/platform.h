@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <qcoro/qcorotask.h>
 
 // The platform services the app reaches only through these interfaces. The host registers the
@@ -56,12 +57,32 @@ public:
     virtual void stop() = 0;
 };
 
+// A failure of the device's authentication itself, with its own words (possibly none).
+class DeviceAuthenticationError : public std::runtime_error
+{
+public:
+    explicit DeviceAuthenticationError(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    const QString &text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+// Confirms that the person at the device is its user.
 class DeviceAuthentication
 {
 public:
+    // Asks, in the program's own window, for the account's password; none when cancelled.
+    using PasswordPrompt = std::function<QCoro::Task<std::optional<QString>>(QString reason, QString account)>;
+
     virtual ~DeviceAuthentication() = default;
-    virtual bool available() const = 0;
+    // Whether the device can confirm its user; may throw when it cannot tell.
+    virtual QCoro::Task<bool> supported() = 0;
+    // True when confirmed; false when refused or cancelled. A failure of the platform throws
+    // DeviceAuthenticationError.
     virtual QCoro::Task<bool> authenticate(QString reason) = 0;
+    // Platforms without a prompt of their own ask through this one.
+    virtual void setPasswordPrompt(PasswordPrompt) {}
 };
 
 class Printing

@@ -25,23 +25,7 @@ ScreenPage {
     }
 
     // The keyboard's place in the page scrolls into view.
-    Connections {
-        target: screen.Window.window
-        function onActiveFocusItemChanged() {
-            const item = screen.Window.activeFocusItem
-            let p = item
-            while (p && p !== column)
-                p = p.parent
-            if (!p)
-                return
-            const flick = scroller.contentItem as Flickable
-            const at = item.mapToItem(column, 0, 0)
-            if (at.y < flick.contentY)
-                flick.contentY = Math.max(0, at.y - 8)
-            else if (at.y + item.height > flick.contentY + flick.height)
-                flick.contentY = Math.min(at.y + item.height - flick.height + 8, flick.contentHeight - flick.height)
-        }
-    }
+    FocusInView { scroller: scroller; column: column }
 
     header: PageHeader {
         objectName: "hubUserHeader"

@@ -23,6 +23,13 @@ ScreenPage {
         appState: App
     }
 
+    // The first check for a newer build waits for the first frame.
+    Timer {
+        interval: 0
+        running: true
+        onTriggered: App.update.checkOnce()
+    }
+
     Shortcut {
         sequences: ["F5", "Ctrl+R"]
         enabled: screen.visible
@@ -238,11 +245,15 @@ ScreenPage {
         // qmllint disable unqualified
         header: Column {
             width: grid.width
-            onHeightChanged: grid.keepAtStart()
+            // Later, not while the grid is still making this header (it would make it again).
+            onHeightChanged: Qt.callLater(grid.keepAtStart)
             spacing: 12
             topPadding: 4
             bottomPadding: 12
 
+            UpdateBanner {
+                width: parent.width
+            }
             HubStrip {
                 width: parent.width
                 screenModel: libModel
@@ -378,15 +389,5 @@ ScreenPage {
     LibraryMenuSheet {
         id: menuSheet
         screenModel: libModel
-    }
-
-    DesignSheet {
-        id: designSheet
-        // It opens after the menu has closed, so there is no item of its own to go back to.
-        onClosed: screen.takeFocus()
-    }
-    Connections {
-        target: libModel
-        function onDesignSheetRequested() { designSheet.open() }
     }
 }

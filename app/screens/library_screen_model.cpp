@@ -308,10 +308,6 @@ void LibraryScreenModel::menuAction(const QString &key)
         router->push(QStringLiteral("/settings"));
     else if (key == QLatin1String("add"))
         router->push(QStringLiteral("/add"));
-    else if (key == QLatin1String("design"))
-        emit designSheetRequested();
-    else if (key == QLatin1String("signOut"))
-        m_app->signOut(); // until the settings page offers it
 }
 
 void LibraryScreenModel::hideHubStrip()

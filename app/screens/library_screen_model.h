@@ -101,8 +101,6 @@ signals:
     void chipsChanged();
     void textsChanged();
     void refreshingChanged();
-    // The ⋮ menu's "Design": the sheet opens on this page until the settings page offers it.
-    void designSheetRequested();
 
 private:
     void connectHolders() override;

@@ -38,6 +38,4 @@ Sheet {
     Entry { objectName: "menuFixQueue"; icon.name: "pencil"; text: "Smart fix in bulk"; key: "fixQueue" }
     MenuSeparator { Layout.fillWidth: true }
     Entry { objectName: "menuSettings"; icon.name: "sliders"; text: "Settings"; key: "settings" }
-    Entry { objectName: "menuDesign"; icon.name: "palette"; text: "Design"; key: "design" }
-    Entry { objectName: "menuSignOut"; icon.name: "logout"; text: "Sign out"; key: "signOut" }
 }

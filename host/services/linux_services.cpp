@@ -1,6 +1,7 @@
 #include "linux_services.h"
 
 #include "desktop_printing.h"
+#include "pam_authentication.h"
 
 #include <QClipboard>
 #include <stdexcept>
@@ -286,13 +287,6 @@ private:
     mutable QObject m_context;
 };
 
-// No fingerprint or face reader is reachable from the desktop program.
-class NoDeviceAuthentication : public DeviceAuthentication
-{
-public:
-    bool available() const override { return false; }
-    QCoro::Task<bool> authenticate(QString) override { co_return false; }
-};
 
 // Speech recognition is inert on the desktop.
 class InertSpeechRecognition : public SpeechRecognition
@@ -391,7 +385,7 @@ PlatformServices registerLinuxServices()
     // that brings it. Nothing here touches D-Bus or a printer before it is used.
     const auto clipboard = std::make_shared<DesktopClipboard>();
     s.textToSpeech = std::make_shared<SpeechService>();
-    s.deviceAuthentication = std::make_shared<NoDeviceAuthentication>();
+    s.deviceAuthentication = std::make_shared<PamAuthentication>();
     s.printing = std::make_shared<PortalPrinting>();
     s.sharing = std::make_shared<DesktopSharing>(clipboard);
     s.speechRecognition = std::make_shared<InertSpeechRecognition>();

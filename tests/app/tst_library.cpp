@@ -382,7 +382,7 @@ private slots:
     }
 
 
-    // The design sheet from the ⋮ menu switches designs live: every colour follows, an always-dark
+    // The design sheet from the settings page switches designs live: every colour follows, an always-dark
     // design is dark on a light desktop, the keyboard chooses too, and nothing warns in QML. Only
     // administrators see the household section.
     void designsSwitchLive()
@@ -397,9 +397,9 @@ private slots:
             QTRY_VERIFY(find(QStringLiteral("libraryScreen")));
             Theme *theme = s->state->theme();
 
-            QMetaObject::invokeMethod(find(QStringLiteral("moreAction")), "clicked");
-            QTRY_VERIFY(find(QStringLiteral("menuDesign")) && find(QStringLiteral("menuDesign"))->property("visible").toBool());
-            QMetaObject::invokeMethod(find(QStringLiteral("menuDesign")), "clicked");
+            s->state->router()->push(QStringLiteral("/settings"));
+            QTRY_VERIFY(find(QStringLiteral("settingsDesign")) && find(QStringLiteral("settingsDesign"))->property("visible").toBool());
+            QMetaObject::invokeMethod(find(QStringLiteral("settingsDesign")), "clicked");
             QTRY_VERIFY(find(QStringLiteral("designSheet"))->property("opened").toBool());
             auto *adminSection = qobject_cast<QQuickItem *>(find(QStringLiteral("designAdmin")));
             QVERIFY(adminSection);
@@ -421,7 +421,7 @@ private slots:
             QCOMPARE(s->state->design()->choice(), QStringLiteral("cookbook"));
             QTest::keyClick(&view, Qt::Key_Escape);
             QTRY_VERIFY(!find(QStringLiteral("designSheet"))->property("visible").toBool());
-            QCOMPARE(s->state->router()->location(), QStringLiteral("/"));
+            QCOMPARE(s->state->router()->location(), QStringLiteral("/settings"));
 
             const QStringList warnings = takeQmlWarnings();
             QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
@@ -429,9 +429,10 @@ private slots:
         }
     }
 
-    // The design sheet as a person uses it: opened with the mouse, walked with Tab (which stays in
-    // the sheet and reaches the administrator's drop-downs, scrolled into view in a small window),
-    // an option clicked, and Escape back to the library with the keyboard there.
+    // The design sheet as a person uses it: the settings page walked with arrows (scrolling to
+    // "Design" in a small window), then Tab (which stays in the sheet and reaches the
+    // administrator's drop-downs, scrolled into view), an option clicked, and Escape back to the
+    // settings page with the keyboard on the row it came from.
     void designSheetByMouseAndKeyboard()
     {
         auto s = signedIn(server.url(), QString::fromLatin1(TestServer::adminEmail));
@@ -442,13 +443,14 @@ private slots:
             return qobject_cast<QQuickItem *>(findByName(view.rootObject(), QString::fromLatin1(name)));
         };
         QTRY_VERIFY(find("libraryScreen"));
-        clickItem(&view, find("moreAction"));
-        QTRY_VERIFY(find("menuDesign") && find("menuDesign")->isVisible());
-        // In a small window "Design" is below the fold: the arrows get there and scroll to it.
-        QTRY_VERIFY(focusWithin(find("menuSearch")));
-        for (int i = 0; i < 12 && !find("menuDesign")->hasActiveFocus(); ++i)
+        s->state->router()->push(QStringLiteral("/settings"));
+        QTRY_VERIFY(find("settingsAccount") && find("settingsAccount")->hasActiveFocus());
+        for (int i = 0; i < 20 && !find("settingsDesign")->hasActiveFocus(); ++i)
             QTest::keyClick(&view, Qt::Key_Down);
-        QVERIFY(find("menuDesign")->hasActiveFocus());
+        QQuickItem *designRow = find("settingsDesign");
+        QVERIFY(designRow->hasActiveFocus());
+        const QPointF rowAt = designRow->mapToScene(QPointF(0, 0));
+        QVERIFY2(rowAt.y() >= 0 && rowAt.y() + designRow->height() <= view.height(), "the Design row is off-screen");
         QTest::keyClick(&view, Qt::Key_Return);
         QObject *sheet = findByName(view.rootObject(), QStringLiteral("designSheet"));
         QTRY_VERIFY(sheet->property("opened").toBool());
@@ -480,8 +482,8 @@ private slots:
         QTRY_VERIFY(find("designOption_garden")->width() <= 640);
         QTest::keyClick(&view, Qt::Key_Escape);
         QTRY_VERIFY(!sheet->property("visible").toBool());
-        QCOMPARE(s->state->router()->location(), QStringLiteral("/"));
-        QTRY_VERIFY(focusWithin(find("libraryScreen")));
+        QCOMPARE(s->state->router()->location(), QStringLiteral("/settings"));
+        QTRY_VERIFY(designRow->hasActiveFocus());
 
         const QStringList warnings = takeQmlWarnings();
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
@@ -715,12 +717,12 @@ private slots:
         QTRY_VERIFY(chips->property("contentX").toDouble() - chips->property("originX").toDouble() > 0);
         QVERIFY(arrow("rowBack")->isVisible());
 
-        // The ⋮ menu: opened with the keyboard's Tab and Space, walked with arrows to "Sign out".
+        // The ⋮ menu: opened with the keyboard's Tab and Space, walked with arrows to "Settings".
         clickItem(&view, find("moreAction"));
         QTRY_VERIFY(find("menuSearch") && find("menuSearch")->hasActiveFocus());
-        for (int i = 0; i < 20 && !find("menuSignOut")->hasActiveFocus(); ++i)
+        for (int i = 0; i < 20 && !find("menuSettings")->hasActiveFocus(); ++i)
             QTest::keyClick(&view, Qt::Key_Down);
-        QQuickItem *last = find("menuSignOut");
+        QQuickItem *last = find("menuSettings");
         QVERIFY(last->hasActiveFocus());
         // The row the arrows reached shows the keyboard's ring.
         QVERIFY(last->property("visualFocus").toBool());

@@ -1,4 +1,5 @@
 #include "services/linux_services.h"
+#include "services/pam_authentication.h"
 #include "wait.h"
 
 #include <QDBusConnection>
@@ -188,6 +189,28 @@ private slots:
         SettingsPreferenceStore again(path);
         QCOMPARE(again.value(QStringLiteral("serverUrl"))->toString(), QStringLiteral("http://h:8080"));
         QVERIFY(!again.value(QStringLiteral("user")));
+    }
+
+    // The lock's PAM check: the program's own service (as the setup installs it) answers for this
+    // account; a wrong password is a refusal rather than a failure; without a prompt it cannot ask.
+    void accountPasswordThroughPam()
+    {
+        PamAuthentication pam;
+        QVERIFY(!PamAuthentication::account().isEmpty());
+        QCOMPARE(PamAuthentication::service(), QStringLiteral("kettlewise"));
+        QVERIFY(waitTask(pam.supported()));
+        QVERIFY_THROWS_EXCEPTION(DeviceAuthenticationError, waitTask(pam.authenticate(QStringLiteral("Unlock Kettlewise"))));
+
+        QStringList asked;
+        pam.setPasswordPrompt([&asked](QString reason, QString account) -> QCoro::Task<std::optional<QString>> {
+            asked << reason << account;
+            co_return QStringLiteral("certainly not the password");
+        });
+        QVERIFY(!waitTask(pam.authenticate(QStringLiteral("Unlock Kettlewise"))));
+        QCOMPARE(asked, (QStringList{QStringLiteral("Unlock Kettlewise"), PamAuthentication::account()}));
+
+        pam.setPasswordPrompt([](QString, QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
+        QVERIFY(!waitTask(pam.authenticate(QStringLiteral("Unlock Kettlewise"))));
     }
 };
 

@@ -233,6 +233,37 @@ public:
     QList<QStringList> asked;
 };
 
+// Device authentication that answers as told: supported or not (or failing to say), and each
+// prompt confirmed, cancelled or failing with the platform's words, after an optional wait.
+class ScriptedDeviceAuthentication : public DeviceAuthentication
+{
+public:
+    QCoro::Task<bool> supported() override
+    {
+        if (failSupport)
+            throw DeviceAuthenticationError(QStringLiteral("no answer"));
+        co_return support;
+    }
+    QCoro::Task<bool> authenticate(QString reason) override
+    {
+        reasons.append(reason);
+        if (delay.count() > 0)
+            co_await QCoro::sleepFor(delay);
+        if (failure)
+            throw DeviceAuthenticationError(*failure);
+        if (otherFailure)
+            throw std::runtime_error("the prompt crashed");
+        co_return confirm;
+    }
+    bool support = true;
+    bool failSupport = false;
+    bool confirm = true;
+    std::optional<QString> failure; // the platform's own error text
+    bool otherFailure = false;
+    std::chrono::milliseconds delay{0};
+    QStringList reasons;
+};
+
 struct FakePlatform
 {
     std::shared_ptr<MemoryPreferenceStore> prefs = std::make_shared<MemoryPreferenceStore>();
@@ -243,6 +274,7 @@ struct FakePlatform
     std::shared_ptr<MemoryClipboard> clipboard = std::make_shared<MemoryClipboard>();
     std::shared_ptr<RecordingKeepAwake> keepAwake = std::make_shared<RecordingKeepAwake>();
     std::shared_ptr<ScriptedFileSelection> files = std::make_shared<ScriptedFileSelection>();
+    std::shared_ptr<ScriptedDeviceAuthentication> auth = std::make_shared<ScriptedDeviceAuthentication>();
 
     PlatformServices services() const
     {
@@ -255,6 +287,7 @@ struct FakePlatform
         s.clipboard = clipboard;
         s.keepAwake = keepAwake;
         s.fileSelection = files;
+        s.deviceAuthentication = auth;
         return s;
     }
 };

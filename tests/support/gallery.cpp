@@ -182,8 +182,15 @@ int main(int argc, char *argv[])
     }
     QDir().mkpath(out);
 
+    // The server offers a newer build: the library shows its banner.
+    QTemporaryDir updateDir;
+    QFile offer(updateDir.filePath(QStringLiteral("update.json")));
+    if (offer.open(QIODevice::WriteOnly)) {
+        offer.write(R"({"version_name":"1.1.0","version_code":99,"url":"/download/kettlewise-1.1.0.zip","notes":"Faster search and a calendar feed for the meal plan"})");
+        offer.close();
+    }
     TestServer server;
-    if (!server.start()) {
+    if (!server.start({QStringLiteral("--update-json"), offer.fileName()})) {
         std::fprintf(stderr, "kettlewise-server did not start: %s\n", qPrintable(server.error()));
         return 1;
     }
@@ -199,6 +206,9 @@ int main(int argc, char *argv[])
     services.urlOpener = std::make_shared<RecordingUrlOpener>();
     // A speech engine that holds every utterance: the reading bar stays up for its picture.
     services.textToSpeech = std::make_shared<FakeTextToSpeech>();
+    // A lock that can be turned on, whose prompt is then cancelled: the lock page with its error.
+    auto auth = std::make_shared<ScriptedDeviceAuthentication>();
+    services.deviceAuthentication = auth;
 
     AppState state(services);
     AppState::setInstance(&state);
@@ -239,13 +249,14 @@ int main(int argc, char *argv[])
     g.click("sortAction");
     ok &= g.shoot(QStringLiteral("library-sort"));
     g.close("sortMenu");
-    g.click("moreAction");
-    g.click("menuDesign"); // acted on once the menu has closed
+    state.router()->push(QStringLiteral("/settings"));
+    g.click("settingsDesign");
     ok &= g.waitFor([&] {
         QObject *sheet = g.find("designSheet");
         return sheet && sheet->property("opened").toBool();
     }) && g.shoot(QStringLiteral("design-sheet"));
     g.close("designSheet");
+    state.router()->back();
 
     // The other brightness, and a short narrow window with the menu open.
     state.setSystemDark(!dark);
@@ -255,13 +266,14 @@ int main(int argc, char *argv[])
     g.click("moreAction");
     ok &= g.shoot(QStringLiteral("library-menu-small"));
     g.close("libraryMenu");
-    g.click("moreAction");
-    g.click("menuDesign");
+    state.router()->push(QStringLiteral("/settings"));
+    g.click("settingsDesign");
     ok &= g.waitFor([&] {
         QObject *sheet = g.find("designSheet");
         return sheet && sheet->property("opened").toBool();
     }) && g.shoot(QStringLiteral("design-sheet-small"));
     g.close("designSheet");
+    state.router()->back();
     view.resize(1280, 720);
     state.setSystemDark(dark);
 
@@ -843,6 +855,41 @@ int main(int argc, char *argv[])
         ok &= g.waitFor([&] { QObject *m = g.find("hubUserModel"); return m && m->property("view").toInt() >= 2; })
               && g.shoot(QStringLiteral("hub-user"));
         state.router()->back();
+
+        // Settings as an administrator: the top, the end of the page, the course sort's question.
+        state.router()->push(QStringLiteral("/settings"));
+        ok &= g.waitFor([&] { return g.find("settingsAccount") != nullptr; }) && g.shoot(QStringLiteral("settings"));
+        // The end of the page: the lock, the look, updates, logging out and the about line.
+        if (QObject *scroller = g.find("settingsScroller")) {
+            if (auto *flick = scroller->property("contentItem").value<QObject *>())
+                flick->setProperty("contentY", flick->property("contentHeight").toDouble() - flick->property("height").toDouble());
+        }
+        ok &= g.shoot(QStringLiteral("settings-end"));
+        g.click("settingsSortCourses");
+        ok &= g.waitFor([&] { QObject *d = g.find("sortCoursesDialog"); return d && d->property("opened").toBool(); })
+              && g.shoot(QStringLiteral("settings-sort"));
+        g.close("sortCoursesDialog");
+        state.router()->back();
+
+        // The lock: turned on, then five minutes away; the prompt is cancelled on return.
+        waitTask(state.appLock()->setEnabled(true));
+        auth->confirm = false;
+        const QDateTime away = QDateTime::currentDateTimeUtc().addSecs(-301);
+        state.appLock()->clock = [away] { return away; };
+        emit state.paused();
+        state.appLock()->clock = [] { return QDateTime::currentDateTimeUtc(); };
+        emit state.resumed();
+        ok &= g.waitFor([&] { QObject *e = g.find("lockError"); return e && e->property("visible").toBool(); })
+              && g.shoot(QStringLiteral("locked"));
+        // The desktop's own password prompt over it.
+        auto asked = state.passwordPrompt()->ask(QStringLiteral("Unlock Kettlewise"), QStringLiteral("ada"));
+        ok &= g.waitFor([&] { QObject *d = g.find("passwordDialog"); return d && d->property("opened").toBool(); })
+              && g.shoot(QStringLiteral("locked-password"));
+        state.passwordPrompt()->cancel();
+        waitTask(std::move(asked));
+        auth->confirm = true;
+        waitTask(state.appLock()->unlock());
+        waitTask(state.appLock()->setEnabled(false));
 
         // Olga, alone in hers, disbands it: a library of her own and no household.
         auto olga = waitTask(api::login(ApiClient::create(server.url()), QString::fromLatin1(TestServer::otherHouseEmail),
