@@ -737,21 +737,31 @@ private slots:
         QVERIFY(muffins && beans);
         QCOMPARE(page.find("fixQueueNeedsTab")->property("text").toString(), model->needsLabel());
         const auto find = [&](const char *name, qint64 id) { return page.find(qPrintable(QString::fromLatin1(name) + QString::number(id))); };
+        // Rows are made again when the list changes: a tick may be missing for a moment.
+        const auto ticked = [&](qint64 id) {
+            QQuickItem *tick = find("fixTick", id);
+            return tick && tick->property("checked").toBool();
+        };
+        const auto unticked = [&](qint64 id) {
+            QQuickItem *tick = find("fixTick", id);
+            return tick && !tick->property("checked").toBool();
+        };
 
         // "All" and "None" tick and untick what the boxes show.
         QQuickItem *allNone = page.find("fixQueueAllNone");
         QCOMPARE(allNone->property("text").toString(), QStringLiteral("All"));
         clickItem(&page.view, allNone);
-        QTRY_VERIFY(find("fixTick", muffins)->property("checked").toBool() && find("fixTick", beans)->property("checked").toBool());
+        QTRY_VERIFY(ticked(muffins) && ticked(beans));
         QCOMPARE(allNone->property("text").toString(), QStringLiteral("None"));
         clickItem(&page.view, allNone);
-        QTRY_VERIFY(!find("fixTick", muffins)->property("checked").toBool() && !find("fixTick", beans)->property("checked").toBool());
+        QTRY_VERIFY(unticked(muffins) && unticked(beans));
         QVERIFY(!page.find("fixQueueTidy")->isEnabled());
 
         // One ticked by mouse, the other by keyboard.
+        QTRY_VERIFY(find("fixTick", muffins));
         find("fixTick", muffins)->forceActiveFocus(); // brings it into view
         clickItem(&page.view, find("fixTick", muffins));
-        QTRY_VERIFY(find("fixTick", muffins)->property("checked").toBool());
+        QTRY_VERIFY(ticked(muffins));
         QCOMPARE(page.find("fixQueueTidy")->property("text").toString(), QStringLiteral("Tidy 1 with AI"));
         QVERIFY(find("fixTick", muffins)->hasActiveFocus());
         QTest::keyClick(&page.view, Qt::Key_Tab);

@@ -860,15 +860,30 @@ int main(int argc, char *argv[])
         state.router()->push(QStringLiteral("/settings"));
         ok &= g.waitFor([&] { return g.find("settingsAccount") != nullptr; }) && g.shoot(QStringLiteral("settings"));
         // The end of the page: the lock, the look, updates, logging out and the about line.
-        if (QObject *scroller = g.find("settingsScroller")) {
+        // The page on screen: the one the design sheet was opened from earlier may linger hidden.
+        if (QObject *scroller = visibleItemsNamed(view.contentItem(), QStringLiteral("settingsScroller")).value(0)) {
             if (auto *flick = scroller->property("contentItem").value<QObject *>())
                 flick->setProperty("contentY", flick->property("contentHeight").toDouble() - flick->property("height").toDouble());
         }
         ok &= g.shoot(QStringLiteral("settings-end"));
+        if (QObject *scroller = visibleItemsNamed(view.contentItem(), QStringLiteral("settingsScroller")).value(0)) {
+            if (auto *flick = scroller->property("contentItem").value<QObject *>())
+                flick->setProperty("contentY", 0);
+        }
         g.click("settingsSortCourses");
         ok &= g.waitFor([&] { QObject *d = g.find("sortCoursesDialog"); return d && d->property("opened").toBool(); })
               && g.shoot(QStringLiteral("settings-sort"));
         g.close("sortCoursesDialog");
+
+        // The profile, and the question before the account goes.
+        state.router()->push(QStringLiteral("/settings/profile"));
+        ok &= g.waitFor([&] { return !visibleItemsNamed(view.contentItem(), QStringLiteral("profileName")).isEmpty(); })
+              && g.shoot(QStringLiteral("profile"));
+        g.click("profileDelete");
+        ok &= g.waitFor([&] { QObject *d = g.find("deleteAccountDialog"); return d && d->property("opened").toBool(); })
+              && g.shoot(QStringLiteral("profile-delete"));
+        g.close("deleteAccountDialog");
+        state.router()->back();
         state.router()->back();
 
         // The lock: turned on, then five minutes away; the prompt is cancelled on return.
