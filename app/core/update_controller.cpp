@@ -1,32 +1,20 @@
 #include "update_controller.h"
 
 #include "api/api_exception.h"
+#include "models/json_read.h"
 
 #include <QPointer>
 #include <QUrl>
 
-namespace {
-
-qint64 integer(const QJsonValue &v)
-{
-    if (v.isDouble())
-        return qint64(v.toDouble());
-    return 0;
-}
-
-QString text(const QJsonValue &v) { return v.isString() ? v.toString() : QString(); }
-
-} // namespace
-
 AppUpdate AppUpdate::fromJson(const QJsonObject &o)
 {
     AppUpdate u;
-    u.versionName = text(o.value(QStringLiteral("version_name")));
-    u.versionCode = integer(o.value(QStringLiteral("version_code")));
-    u.url = text(o.value(QStringLiteral("url")));
-    u.size = integer(o.value(QStringLiteral("size")));
-    u.sha256 = text(o.value(QStringLiteral("sha256")));
-    u.notes = text(o.value(QStringLiteral("notes")));
+    u.versionName = json::text(o.value(QStringLiteral("version_name")));
+    u.versionCode = json::integerCut(o.value(QStringLiteral("version_code"))).value_or(0);
+    u.url = json::text(o.value(QStringLiteral("url")));
+    u.size = json::integerCut(o.value(QStringLiteral("size"))).value_or(0);
+    u.sha256 = json::text(o.value(QStringLiteral("sha256")));
+    u.notes = json::text(o.value(QStringLiteral("notes")));
     if (u.notes.trimmed().isEmpty())
         u.notes = QStringLiteral("General update");
     return u;

@@ -1,12 +1,13 @@
 #include "settings_screen_model.h"
 
 #include "app.h"
+#include "models/json_read.h"
 
 #include <chrono>
 
 namespace {
 
-int count(const QJsonValue &v) { return v.isDouble() ? int(v.toDouble()) : 0; }
+int count(const QJsonValue &v) { return int(json::integerCut(v).value_or(0)); }
 
 } // namespace
 
