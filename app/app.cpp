@@ -37,6 +37,11 @@ AppState::AppState(PlatformServices services, SessionConfig sessionConfig, QObje
       m_update(new UpdateController(m_clientSource, m_services.preferences, m_services.urlOpener, this))
 {
     connect(m_session, &SessionNotifier::changed, this, &AppState::rebuildClient);
+    // Before the router's redirect hears of it: signing out ends the lock.
+    connect(m_session, &SessionNotifier::changed, m_appLock, [this] {
+        if (!m_session->isLoggedIn())
+            m_appLock->sessionEnded();
+    });
     // The desktop asks for the account password in the window's own dialog.
     if (m_services.deviceAuthentication)
         m_services.deviceAuthentication->setPasswordPrompt(
@@ -307,6 +312,8 @@ QCoro::Task<void> AppState::restore()
     co_await m_appLock->restore();
     if (!self)
         co_return;
+    if (!m_session->isLoggedIn())
+        m_appLock->sessionEnded();
     design()->restore();
     // The stored default already dresses the first frame; the server is asked after it (shown()).
     m_designServer = m_session->serverUrl();

@@ -12,6 +12,9 @@ T.ItemDelegate {
     property string mark: ""
     property bool arrowKeys: false
     property int subtitleLines: 1
+    // Long titles (a log message) may wrap onto more lines; "muted" draws them in the quiet colour.
+    property int textLines: 1
+    property bool muted: false
     property bool danger: false
     property string trailing: ""
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, implicitContentWidth + leftPadding + rightPadding)
@@ -72,7 +75,10 @@ T.ItemDelegate {
                 width: parent.width
                 text: control.text
                 font: control.font
-                color: !control.enabled ? Theme.alpha(Theme.onSurface, 0.38) : control.danger ? Theme.error : Theme.onSurface
+                color: !control.enabled ? Theme.alpha(Theme.onSurface, 0.38) : control.danger ? Theme.error
+                       : control.muted ? Theme.onSurfaceVariant : Theme.onSurface
+                wrapMode: control.textLines > 1 ? Text.Wrap : Text.NoWrap
+                maximumLineCount: control.textLines
                 elide: Text.ElideRight
             }
             Text {

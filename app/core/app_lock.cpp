@@ -31,8 +31,22 @@ QCoro::Task<void> AppLockController::restore()
     }
     if (!self)
         co_return;
-    // A lock turned on for a device that can no longer confirm its user counts as off.
-    publish({supported, stored && supported, stored && supported, false, std::nullopt});
+    // A lock that was turned on stays on when the device's check stops answering: the program
+    // stays locked and says why rather than opening to anyone.
+    std::optional<QString> error;
+    if (stored && !supported)
+        error = checkDownText;
+    publish({supported, stored, stored, false, error});
+}
+
+void AppLockController::sessionEnded()
+{
+    m_leftAt.reset();
+    if (!m_state.locked && !m_state.error)
+        return;
+    m_state.locked = false;
+    m_state.error.reset();
+    emit changed();
 }
 
 void AppLockController::onPaused()
@@ -47,10 +61,9 @@ void AppLockController::onResumed()
     if (!m_state.enabled || m_state.locked || !left)
         return;
     if (left->secsTo(clock()) >= relockAfterSeconds) {
-        AppLockState next = m_state;
-        next.locked = true;
-        next.error.reset();
-        publish(next);
+        m_state.locked = true;
+        m_state.error.reset();
+        emit changed();
     }
 }
 

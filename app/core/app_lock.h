@@ -32,6 +32,10 @@ class AppLockController : public QObject
 public:
     static constexpr qint64 relockAfterSeconds = 300;
     static inline const QString storeKey = QStringLiteral("appLockEnabled");
+    // The lock is on but the device's check does not answer: the program stays locked.
+    static inline const QString checkDownText =
+        QStringLiteral("This computer's password check is not answering, so Kettlewise cannot confirm it is you. "
+                       "Try again, or sign out and sign in with your Kettlewise account.");
 
     AppLockController(std::shared_ptr<PreferenceStore> prefs, std::shared_ptr<DeviceAuthentication> auth,
                       QObject *parent = nullptr);
@@ -50,6 +54,9 @@ public:
     QCoro::Task<bool> unlock();
     // None on success, else the text to show.
     QCoro::Task<std::optional<QString>> setEnabled(bool on);
+
+    // Signing out (or starting signed out) ends the lock: a fresh sign-in proves the user.
+    void sessionEnded();
 
     // For the pages: the lock page's button and the settings switch (its refusal is a toast).
     Q_INVOKABLE void requestUnlock();

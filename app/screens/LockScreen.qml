@@ -15,7 +15,7 @@ ScreenPage {
     Timer {
         interval: 0
         running: true
-        onTriggered: if (screen.visible && screen.lock.locked) screen.lock.requestUnlock()
+        onTriggered: if (screen.visible && screen.lock.locked && screen.lock.available) screen.lock.requestUnlock()
     }
 
     ColumnLayout {
@@ -62,6 +62,16 @@ ScreenPage {
             text: screen.lock.busy ? "Waiting…" : "Unlock"
             enabled: !screen.lock.busy
             onClicked: screen.lock.requestUnlock()
+        }
+        // Without a working check the user would be stuck here: signing in again proves them.
+        Button {
+            objectName: "lockSignOut"
+            Layout.alignment: Qt.AlignHCenter
+            visible: !screen.lock.available
+            kind: "text"
+            icon.name: "logout"
+            text: "Sign out"
+            onClicked: App.signOut()
         }
     }
 }

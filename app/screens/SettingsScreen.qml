@@ -162,7 +162,8 @@ ScreenPage {
                 subtitle: settings.lockLine
                 rightPadding: 20 + lockSwitch.width + 12
                 // Not disabled while a prompt is open: the keyboard would lose its place.
-                enabled: App.appLock.available
+                // A lock left on when the device stopped answering can still be turned off.
+                enabled: App.appLock.available || App.appLock.enabled
                 Accessible.role: Accessible.CheckBox
                 Accessible.checkable: true
                 Accessible.checked: App.appLock.enabled

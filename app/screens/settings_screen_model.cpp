@@ -131,8 +131,9 @@ void SettingsScreenModel::sortCourses()
         return;
     m_sorting = true;
     emit changed();
-    m_app->toasts()->show(QStringLiteral("Sorting… this can take a minute."));
-    [](QPointer<SettingsScreenModel> self, QPointer<AppState> app, std::shared_ptr<ApiClient> client) -> QCoro::Task<void> {
+    const int toast = m_app->toasts()->showFor(QStringLiteral("Sorting… this can take a minute."), 60000);
+    [](QPointer<SettingsScreenModel> self, QPointer<AppState> app, std::shared_ptr<ApiClient> client,
+       int toast) -> QCoro::Task<void> {
         std::optional<QJsonObject> answer;
         QString failure;
         try {
@@ -146,7 +147,8 @@ void SettingsScreenModel::sortCourses()
         if (app) {
             if (answer)
                 app->invalidateLibrary();
-            app->toasts()->clear();
+            // Only the sort's own message: another may have come since.
+            app->toasts()->clearShown(toast);
             if (!answer)
                 app->toasts()->show(failure);
         }
@@ -156,7 +158,7 @@ void SettingsScreenModel::sortCourses()
         emit self->changed();
         if (answer)
             emit self->sorted(sortedTitle(*answer), sortedLines(*answer));
-    }(this, m_app, client);
+    }(this, m_app, client, toast);
 }
 
 void SettingsScreenModel::signOut()

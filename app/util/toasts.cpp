@@ -19,6 +19,19 @@ void ToastController::show(const QString &message, std::optional<QString> action
     emit changed();
 }
 
+int ToastController::showFor(const QString &message, int ms)
+{
+    show(message);
+    m_timer.start(ms);
+    return m_serial;
+}
+
+void ToastController::clearShown(int serial)
+{
+    if (serial == m_serial)
+        clear();
+}
+
 void ToastController::clear()
 {
     m_timer.stop();

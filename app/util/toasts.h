@@ -30,7 +30,12 @@ public:
     void show(const QString &message, std::optional<QString> actionLabel = std::nullopt,
               std::function<void()> onAction = {});
     Q_INVOKABLE void showMessage(const QString &message) { show(message); }
+    // A message that stands for work under way: up to `ms`, or until clearShown takes it away.
+    // Its serial, for that.
+    int showFor(const QString &message, int ms);
     Q_INVOKABLE void clear();
+    // Clears the message only if it is still the one shown under that serial.
+    void clearShown(int serial);
     Q_INVOKABLE void triggerAction();
 
     bool visible() const { return m_visible; }

@@ -56,8 +56,10 @@ private slots:
         QTest::newRow("never set") << QVariant() << 1 << true << false;
         QTest::newRow("on") << QVariant(true) << 1 << true << true;
         QTest::newRow("off") << QVariant(false) << 1 << true << false;
-        QTest::newRow("on, device lost it") << QVariant(true) << 0 << false << false;
-        QTest::newRow("on, check fails") << QVariant(true) << -1 << false << false;
+        // A lock that was on stays on and locked when the check stops answering.
+        QTest::newRow("on, device lost it") << QVariant(true) << 0 << false << true;
+        QTest::newRow("on, check fails") << QVariant(true) << -1 << false << true;
+        QTest::newRow("off, check fails") << QVariant(false) << -1 << false << false;
     }
     void restoreFollowsTheSwitchAndTheDevice()
     {
@@ -75,6 +77,7 @@ private slots:
         QCOMPARE(lock->enabled(), locked);
         QCOMPARE(lock->locked(), locked);
         QVERIFY(!lock->busy());
+        QCOMPARE(lock->errorText(), locked && !available ? AppLockController::checkDownText : QString());
         QVERIFY(platform.auth->reasons.isEmpty()); // restoring never prompts
     }
 
@@ -226,6 +229,9 @@ private slots:
         page.platform.auth->confirm = false;
         QVERIFY(page.server.start());
         page.signInAs(TestServer::adminEmail, page.platform.services());
+        // Signed in before, as a start with a kept session is.
+        QCOMPARE(page.state->router()->fullScreen(), QString());
+        waitTask(page.state->appLock()->restore());
         QCOMPARE(page.state->router()->fullScreen(), QStringLiteral("/locked"));
         QVERIFY(showAppFrame(page.view, QSize(900, 700)));
         QTRY_VERIFY(page.find("lockScreen"));
@@ -241,6 +247,40 @@ private slots:
         QTRY_VERIFY(page.find("libraryScreen"));
         QVERIFY(!page.find("lockScreen"));
         QCOMPARE(page.state->router()->location(), QStringLiteral("/"));
+    }
+
+    // The lock is on but the password check does not answer: the program stays locked, says
+    // why and offers to sign out; signing in again opens it, and the lock can be turned off.
+    void aCheckThatDoesNotAnswerKeepsItLocked()
+    {
+        SignedIn page;
+        page.platform.prefs->setValue(AppLockController::storeKey, true);
+        page.platform.auth->failSupport = true;
+        QVERIFY(page.server.start());
+        page.signInAs(TestServer::adminEmail, page.platform.services());
+        waitTask(page.state->appLock()->restore());
+        QVERIFY(showAppFrame(page.view, QSize(900, 700)));
+        QTRY_VERIFY(page.find("lockScreen"));
+        QCOMPARE(page.find("lockError")->property("text").toString(), AppLockController::checkDownText);
+        QTest::qWait(100);
+        QVERIFY(page.platform.auth->reasons.isEmpty()); // nothing to ask it
+        QQuickItem *signOut = page.find("lockSignOut");
+        QVERIFY(signOut);
+        // Tab from Unlock reaches it; Enter signs out.
+        QTRY_VERIFY(page.find("unlockButton")->hasActiveFocus());
+        QTest::keyClick(&page.view, Qt::Key_Tab);
+        QTRY_VERIFY(signOut->hasActiveFocus());
+        QTest::keyClick(&page.view, Qt::Key_Return);
+        QTRY_VERIFY(page.find("loginScreen"));
+        QVERIFY(!page.state->appLock()->locked());
+
+        auto r = waitTask(api::login(ApiClient::create(page.server.url()), QString::fromLatin1(TestServer::adminEmail),
+                                     QString::fromLatin1(TestServer::password), QStringLiteral("linux"), std::nullopt));
+        waitTask(page.state->session()->signIn(page.server.url(), r.token, r.user));
+        QTRY_VERIFY(page.find("libraryScreen"));
+        QVERIFY(page.state->appLock()->enabled());
+        QCOMPARE(waitTask(page.state->appLock()->setEnabled(false)), std::nullopt);
+        QVERIFY(!page.state->appLock()->enabled());
     }
 
     // Five minutes away over a recipe: the lock page; the password dialog takes the account's

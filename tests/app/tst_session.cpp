@@ -336,6 +336,17 @@ private slots:
         t.triggerAction();
         QCOMPARE(calls, 1);
         QVERIFY(!t.visible());
+
+        // Work under way: its own time, and its end clears it only while it is still shown.
+        const int sorting = t.showFor(QStringLiteral("Sorting…"), 60000);
+        QCOMPARE(t.durationMs(), 60000);
+        t.clearShown(sorting);
+        QVERIFY(!t.visible());
+        const int again = t.showFor(QStringLiteral("Sorting…"), 60000);
+        t.show(QStringLiteral("Saved."));
+        t.clearShown(again);
+        QVERIFY(t.visible());
+        QCOMPARE(t.message(), QStringLiteral("Saved."));
     }
 };
 

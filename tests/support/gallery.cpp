@@ -4,6 +4,7 @@
 #include "screens/tidy_model.h"
 #include "api/recipe_api.h"
 #include "api/session_api.h"
+#include "api/keys_api.h"
 #include "api/household_api.h"
 #include "api/hub_api.h"
 #include "fake_platform.h"
@@ -884,6 +885,39 @@ int main(int argc, char *argv[])
               && g.shoot(QStringLiteral("profile-delete"));
         g.close("deleteAccountDialog");
         state.router()->back();
+        state.router()->back();
+
+        // The administrators' pages: the log with a record's details, the server's settings
+        // and the accounts.
+        auto shown = [&](const char *name) {
+            return g.waitFor([&] { return !visibleItemsNamed(view.contentItem(), QString::fromLatin1(name)).isEmpty(); });
+        };
+        state.router()->push(QStringLiteral("/settings/logs"));
+        ok &= shown("adminLog0") && g.shoot(QStringLiteral("admin-logs"));
+        g.click("adminLog0");
+        ok &= g.waitFor([&] { QObject *d = g.find("adminLogDetails"); return d && d->property("opened").toBool(); })
+              && g.shoot(QStringLiteral("admin-log-details"));
+        g.close("adminLogDetails");
+        state.router()->back();
+        state.router()->push(QStringLiteral("/settings/server"));
+        ok &= shown("adminKrogerClientId") && g.shoot(QStringLiteral("admin-settings"));
+        state.router()->back();
+        state.router()->push(QStringLiteral("/settings/users"));
+        ok &= shown("adminUser0") && g.shoot(QStringLiteral("admin-users"));
+        state.router()->back();
+
+        // Home automation: a key in the list, the sheet that makes one, and the new key shown once.
+        waitTask(api::apiKeyCreate(state.apiClient(), ApiKeyDraft{QStringLiteral("Kitchen display"), {}, QStringLiteral("Europe/London")}));
+        state.router()->push(QStringLiteral("/settings/home-automation"));
+        ok &= shown("homeAutomationKey0") && g.shoot(QStringLiteral("home-automation"));
+        g.click("homeAutomationMake");
+        ok &= g.waitFor([&] { QObject *d = g.find("homeAutomationCreate"); return d && d->property("opened").toBool(); })
+              && g.shoot(QStringLiteral("home-automation-create"));
+        g.click("homeAutomationCreateKey");
+        ok &= g.waitFor([&] { QObject *d = g.find("homeAutomationNewKey"); return d && d->property("opened").toBool(); })
+              && g.shoot(QStringLiteral("home-automation-new-key"));
+        g.click("homeAutomationNewKeyDone");
+        g.waitFor([&] { QObject *d = g.find("homeAutomationNewKey"); return d && !d->property("visible").toBool(); });
         state.router()->back();
 
         // The lock: turned on, then five minutes away; the prompt is cancelled on return.
