@@ -17,6 +17,9 @@ T.Button {
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
     Accessible.name: text
+    // Enter presses it as Space does, like the program's other buttons.
+    Keys.onReturnPressed: (event) => { if (enabled && !event.isAutoRepeat) clicked(); event.accepted = true }
+    Keys.onEnterPressed: (event) => { if (enabled && !event.isAutoRepeat) clicked(); event.accepted = true }
 
     contentItem: Row {
         spacing: control.spacing
