@@ -284,6 +284,9 @@ int main(int argc, char** argv) {
     // Browser pages first: handlers match in the order they are added.
     kw::addRegisterPage(server, connections);
     kw::addReportPage(server, connections);
+    kw::addProfilePage(server, connections, config);
+    kw::addDownloadPages(server, connections, config);
+    kw::addIntegrationPages(server, connections, config);
     kw::addMediaRoute(server, connections);
     kw::addKrogerCallbackPage(server, connections, config);
     if (opt.demo) kw::seed::addDemoSitePages(server);

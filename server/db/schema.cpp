@@ -678,6 +678,27 @@ CREATE INDEX app_logs_ts ON app_logs(ts);
         db.exec("PRAGMA user_version = 16");
         tx.commit();
     }
+    if (version < 17) {
+        Transaction tx(db);
+        // Keys for home-automation tools, each a user's own: only a digest of the key is kept
+        // (the key is shown once), with what it may change and the time zone its "today" is in.
+        db.exec(R"SQL(
+CREATE TABLE api_keys (
+  id           INTEGER PRIMARY KEY,
+  user_id      INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  name         TEXT NOT NULL,
+  key_hash     TEXT NOT NULL UNIQUE,
+  hint         TEXT NOT NULL,
+  scopes       TEXT NOT NULL DEFAULT '',
+  timezone     TEXT NOT NULL DEFAULT 'UTC',
+  created_at   TEXT NOT NULL,
+  last_used_at TEXT
+);
+CREATE INDEX api_keys_user ON api_keys(user_id);
+)SQL");
+        db.exec("PRAGMA user_version = 17");
+        tx.commit();
+    }
 }
 
 }  // namespace kw::db

@@ -6,17 +6,17 @@
 
 namespace kw {
 
-namespace {
-
 // What administrators published from the program comes first; --update-json is the fallback.
-std::optional<json> offer(Request& req) {
-    if (auto stored = settings::get(req.db, "update_offer"))
+std::optional<json> updateOffer(db::Database& db, const ServerConfig& config) {
+    if (auto stored = settings::get(db, "update_offer"))
         if (auto j = parseJson(*stored); j && j->is_object()) return j;
-    return req.config.update;
+    return config.update;
 }
 
+namespace {
+
 json appVersion(Request& req) {
-    const auto update = offer(req);
+    const auto update = updateOffer(req.db, req.config);
     if (!update) return {{"available", false}};
     // An offer may name the platform it is for; other platforms get no update.
     auto platform = req.query("platform").value_or("");

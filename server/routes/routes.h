@@ -1,7 +1,18 @@
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+
 namespace kw {
 class Router;
+struct ServerConfig;
+namespace db {
+class Database;
+}
+
+// The desktop build on offer: what administrators published, else --update-json. "app/version"
+// and the download page both read it here, so they cannot disagree.
+std::optional<nlohmann::json> updateOffer(db::Database& db, const ServerConfig& config);
 
 void addAuthRoutes(Router& router);
 void addAccountRoutes(Router& router);
@@ -30,6 +41,7 @@ void addKrogerRoutes(Router& router);
 void addExtractRoutes(Router& router);
 void addImportRoutes(Router& router);
 void addSiteListRoutes(Router& router);
+void addIntegrationRoutes(Router& router);
 
 inline void addAllRoutes(Router& router) {
     addAuthRoutes(router);
@@ -59,5 +71,6 @@ inline void addAllRoutes(Router& router) {
     addExtractRoutes(router);
     addImportRoutes(router);
     addSiteListRoutes(router);
+    addIntegrationRoutes(router);
 }
 }  // namespace kw

@@ -83,6 +83,16 @@ bool claimTotpStep(db::Database& db, int64_t userId, int64_t step) {
                   {step, userId, step}) == 1;
 }
 
+bool setTotpSecret(db::Database& db, int64_t userId, const std::string& sealedSecret, int64_t usedStep) {
+    return db.run("UPDATE users SET totp_secret = ?, totp_last_step = ? WHERE id = ? AND "
+                  "(totp_secret IS NULL OR totp_secret = '')",
+                  {sealedSecret, usedStep, userId}) == 1;
+}
+
+void clearTotpSecret(db::Database& db, int64_t userId) {
+    db.run("UPDATE users SET totp_secret = NULL, totp_last_step = NULL WHERE id = ?", {userId});
+}
+
 std::vector<std::pair<int64_t, std::string>> unusedRecoveryCodes(db::Database& db, int64_t userId) {
     std::vector<std::pair<int64_t, std::string>> codes;
     auto st = db.prepare("SELECT id, code_hash FROM recovery_codes WHERE user_id = ? AND used_at IS NULL");

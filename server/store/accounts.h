@@ -42,6 +42,12 @@ std::optional<Login> findLogin(db::Database& db, const std::string& email);
 // racing with the same code only one gets it.
 bool claimTotpStep(db::Database& db, int64_t userId, int64_t step);
 
+// Turns two-factor sign-in on with the sealed secret; usedStep is the step of the code that
+// confirmed it, so that code cannot sign in too. False when it is already on.
+bool setTotpSecret(db::Database& db, int64_t userId, const std::string& sealedSecret, int64_t usedStep);
+// Turns two-factor sign-in off.
+void clearTotpSecret(db::Database& db, int64_t userId);
+
 // The user's unused recovery codes: (id, salted digest).
 std::vector<std::pair<int64_t, std::string>> unusedRecoveryCodes(db::Database& db, int64_t userId);
 // Marks a code used; false when another sign-in used it first.

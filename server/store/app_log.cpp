@@ -4,6 +4,7 @@
 
 #include "core/clock.h"
 #include "db/database.h"
+#include "db/like.h"
 
 namespace kw::app_log {
 
@@ -43,20 +44,6 @@ void record(db::Database& db, const Record& r) {
     tx.commit();
 }
 
-namespace {
-
-// "%", "_" and the escape itself stand for themselves in a LIKE pattern.
-std::string likePattern(const std::string& text) {
-    std::string out = "%";
-    for (char c : text) {
-        if (c == '%' || c == '_' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "%";
-}
-
-}  // namespace
-
 std::vector<Row> list(db::Database& db, const Query& q) {
     // Only fixed fragments go into the text; every value is bound.
     std::string sql =
@@ -78,8 +65,9 @@ std::vector<Row> list(db::Database& db, const Query& q) {
     }
     if (q.text) {
         // LIKE ignores case for ASCII letters.
-        sql += " AND (l.message LIKE ? ESCAPE '\\' OR l.tag LIKE ? ESCAPE '\\' OR l.details LIKE ? ESCAPE '\\')";
-        auto pattern = likePattern(*q.text);
+        sql += std::string(" AND (l.message LIKE ?") + db::kLikeEscape + " OR l.tag LIKE ?" + db::kLikeEscape +
+               " OR l.details LIKE ?" + db::kLikeEscape + ")";
+        auto pattern = db::containsPattern(*q.text);
         for (int i = 0; i < 3; ++i) params.emplace_back(pattern);
     }
     if (q.before) {

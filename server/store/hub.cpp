@@ -6,6 +6,7 @@
 #include "core/json_util.h"
 #include "core/media.h"
 #include "db/database.h"
+#include "db/like.h"
 #include "store/recipe_store.h"
 
 namespace kw::hub {
@@ -47,16 +48,6 @@ Share read(const db::Statement& st) {
     return s;
 }
 
-// "%" and "_" typed into a search are letters, not wildcards.
-std::string likePattern(const std::string& text) {
-    std::string out = "%";
-    for (char c : text) {
-        if (c == '%' || c == '_' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "%";
-}
-
 }  // namespace
 
 std::vector<Share> list(db::Database& db, int64_t userId, const Filter& f) {
@@ -65,9 +56,10 @@ std::vector<Share> list(db::Database& db, int64_t userId, const Filter& f) {
                       "WHERE m.user_id = ? AND m.handle = h.handle))";
     std::vector<db::Value> params = {userId, userId, userId};
     if (f.text && !f.text->empty()) {
-        sql += " AND (h.title LIKE ? ESCAPE '\\' OR h.search_text LIKE ? ESCAPE '\\')";
-        params.push_back(likePattern(*f.text));
-        params.push_back(likePattern(*f.text));
+        sql += std::string(" AND (h.title LIKE ?") + db::kLikeEscape + " OR h.search_text LIKE ?" + db::kLikeEscape +
+               ")";
+        params.push_back(db::containsPattern(*f.text));
+        params.push_back(db::containsPattern(*f.text));
     }
     if (f.course && !f.course->empty()) {
         sql += " AND h.course = ?";

@@ -7,6 +7,7 @@
 #include "core/json_util.h"
 #include "core/media.h"
 #include "db/database.h"
+#include "db/like.h"
 #include "heuristics/grocery_lines.h"
 #include "heuristics/text_match.h"
 #include "store/pantry.h"
@@ -30,15 +31,6 @@ const std::map<std::string, std::string>& sortOrders() {
         {"pantry", "r.updated_at DESC, r.id DESC"},
     };
     return orders;
-}
-
-std::string likePattern(const std::string& word) {
-    std::string out = "%";
-    for (char c : word) {
-        if (c == '%' || c == '_' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "%";
 }
 
 size_t characters(const std::string& s) {
@@ -77,8 +69,8 @@ std::string anyLike(const std::vector<std::string>& columns, const std::vector<s
     for (const auto& col : columns)
         for (const auto& v : words) {
             if (sql.size() > 1) sql += " OR ";
-            sql += col + " LIKE ? ESCAPE '\\'";
-            params.push_back(likePattern(v));
+            sql += col + " LIKE ?" + db::kLikeEscape;
+            params.push_back(db::containsPattern(v));
         }
     return sql + ")";
 }
@@ -97,8 +89,8 @@ Where whereFor(const ListQuery& q) {
         auto words = searchWords(q.search, 12);
         // Only punctuation typed: look for it as it stands, in titles.
         if (words.empty()) {
-            w.sql += " AND r.title LIKE ? ESCAPE '\\'";
-            w.params.push_back(likePattern(trim(q.search)));
+            w.sql += std::string(" AND r.title LIKE ?") + db::kLikeEscape;
+            w.params.push_back(db::containsPattern(trim(q.search)));
         }
         for (const auto& word : words) {
             auto forms = variants(word);
