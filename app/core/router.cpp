@@ -57,10 +57,10 @@ QVariantMap Router::pageAt(int index) const
 
 QString Router::pageUrl(const QString &page) const
 {
-    // A page exists once its file is part of the QML module; the route table names the file.
+    // The route table names the file; one missing from the QML module reads as an unknown page.
     if (!page.isEmpty() && QFile::exists(QStringLiteral(":/Kettlewise/screens/%1.qml").arg(page)))
         return QStringLiteral("qrc:/Kettlewise/screens/%1.qml").arg(page);
-    return QStringLiteral("qrc:/Kettlewise/screens/NotBuiltScreen.qml");
+    return QStringLiteral("qrc:/Kettlewise/screens/UnknownScreen.qml");
 }
 
 QString Router::tabPageUrl(int tab) const { return pageUrl(routes::match(routes::tabLocation(tab)).page); }

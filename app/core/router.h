@@ -63,7 +63,7 @@ public:
     // Whether the program, not the platform, handles a back action now.
     Q_INVOKABLE bool appTakesBack() const;
 
-    // The page file for a route's page; pages not built yet get the placeholder.
+    // The page file for a route's page; one missing from the module gets the unknown page.
     Q_INVOKABLE QString pageUrl(const QString &page) const;
     Q_INVOKABLE QString tabPageUrl(int tab) const;
     Q_INVOKABLE QVariantMap pageAt(int index) const;

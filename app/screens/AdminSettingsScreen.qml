@@ -12,6 +12,8 @@ ScreenPage {
     initialFocus: clientIdField
 
     readonly property bool busy: server.busy
+    // The stored settings, read by key.
+    readonly property var settings: server.settings
     property bool llmClearKey: false
     property bool instacartClearKey: false
     property bool allowRegistration: true
@@ -41,7 +43,7 @@ ScreenPage {
     }
 
     function fill() {
-        const s = server.settings
+        const s = screen.settings
         clientIdField.text = s.krogerClientId
         secretField.text = ""
         redirectField.text = s.krogerRedirectUri
@@ -150,7 +152,7 @@ ScreenPage {
                 objectName: "adminKrogerSecret"
                 label: "Client secret"
                 echoMode: TextInput.Password
-                placeholderText: server.settings.krogerHasSecret ? "•••••••• saved — leave blank to keep" : "paste the secret"
+                placeholderText: screen.settings.krogerHasSecret ? "•••••••• saved — leave blank to keep" : "paste the secret"
                 inputMethodHints: Qt.ImhHiddenText | Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
                 Component.onCompleted: secretField.Accessible.name = label
             }
@@ -166,7 +168,7 @@ ScreenPage {
                     objectName: "adminKrogerUseDefault"
                     kind: "text"
                     text: "Use default"
-                    onClicked: redirectField.text = server.settings.defaultRedirectUri
+                    onClicked: redirectField.text = screen.settings.defaultRedirectUri
                 }
             }
             Note { text: "Register this exact URL in the Kroger app" }
@@ -202,7 +204,7 @@ ScreenPage {
                     objectName: "adminKrogerTest"
                     kind: "tonal"
                     text: "Test Kroger connection"
-                    enabled: !screen.busy && server.settings.krogerEnabled === true
+                    enabled: !screen.busy && screen.settings.krogerEnabled === true
                     onClicked: server.test("kroger")
                 }
                 Note {
@@ -233,13 +235,13 @@ ScreenPage {
                 objectName: "adminLlmKey"
                 label: "API key"
                 echoMode: TextInput.Password
-                placeholderText: server.settings.llmHasKey ? "•••••••• saved — leave blank to keep" : "paste the key"
+                placeholderText: screen.settings.llmHasKey ? "•••••••• saved — leave blank to keep" : "paste the key"
                 inputMethodHints: Qt.ImhHiddenText | Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
                 Component.onCompleted: llmKeyField.Accessible.name = "Language model API key"
             }
             CheckBox {
                 objectName: "adminLlmClearKey"
-                visible: server.settings.llmHasKey === true
+                visible: screen.settings.llmHasKey === true
                 enabled: !screen.busy
                 text: "Remove the saved key (turn smart clean-up off)"
                 checked: screen.llmClearKey
@@ -249,9 +251,9 @@ ScreenPage {
                 id: modelField
                 objectName: "adminLlmModel"
                 label: "Model"
-                placeholderText: server.settings.llmDefaultModel ?? ""
+                placeholderText: screen.settings.llmDefaultModel ?? ""
             }
-            Note { text: "blank = " + (server.settings.llmDefaultModel ?? "") }
+            Note { text: "blank = " + (screen.settings.llmDefaultModel ?? "") }
             Box {
                 id: baseUrlField
                 objectName: "adminLlmBaseUrl"
@@ -269,14 +271,14 @@ ScreenPage {
                 objectName: "adminInstacartKey"
                 label: "API key"
                 echoMode: TextInput.Password
-                placeholderText: server.settings.instacartHasKey ? "•••••••• (saved — leave blank to keep)" : "paste the key"
+                placeholderText: screen.settings.instacartHasKey ? "•••••••• (saved — leave blank to keep)" : "paste the key"
                 inputMethodHints: Qt.ImhHiddenText | Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
                 Component.onCompleted: instacartField.Accessible.name = "Instacart API key"
             }
             SwitchRow {
                 objectName: "adminInstacartClearKey"
                 Layout.fillWidth: true
-                visible: server.settings.instacartHasKey === true
+                visible: screen.settings.instacartHasKey === true
                 enabled: !screen.busy
                 text: "Remove the saved key"
                 on: screen.instacartClearKey
@@ -288,7 +290,7 @@ ScreenPage {
                 Layout.topMargin: 8
                 kind: "tonal"
                 text: "Test smart clean-up"
-                enabled: !screen.busy && server.settings.llmHasKey === true
+                enabled: !screen.busy && screen.settings.llmHasKey === true
                 onClicked: server.test("llm")
             }
 

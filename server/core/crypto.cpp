@@ -19,6 +19,11 @@ std::string hashPassword(std::string_view password) {
     return out;
 }
 
+const std::string& decoyPasswordHash() {
+    static const std::string hash = hashPassword(newToken());
+    return hash;
+}
+
 bool verifyPassword(std::string_view hash, std::string_view password) {
     std::string h(hash);
     return crypto_pwhash_str_verify(h.c_str(), password.data(), password.size()) == 0;

@@ -12,6 +12,9 @@ namespace kw::crypto {
 bool init();
 
 std::string hashPassword(std::string_view password);
+// A hash no password matches: checking against it for an unknown e-mail costs the same time as
+// for a known one, so timing does not tell them apart.
+const std::string& decoyPasswordHash();
 bool verifyPassword(std::string_view hash, std::string_view password);
 
 // A fresh random access token (hex) and the digest under which it is stored.

@@ -45,4 +45,14 @@ std::string tooManyAttemptsText(int64_t waitSeconds) {
     return "Too many attempts — try again in " + std::to_string(minutes) + (minutes == 1 ? " minute." : " minutes.");
 }
 
+Throttle& signInAccountThrottle() {
+    static Throttle t({10, std::chrono::minutes(15), std::chrono::minutes(1), std::chrono::minutes(60)});
+    return t;
+}
+
+Throttle& signInAddressThrottle() {
+    static Throttle t({100, std::chrono::minutes(15), std::chrono::minutes(1), std::chrono::minutes(15)});
+    return t;
+}
+
 }  // namespace kw

@@ -41,4 +41,11 @@ private:
 // "Too many attempts — try again in N minutes."
 std::string tooManyAttemptsText(int64_t waitSeconds);
 
+// Password and code guesses on signing in, counted once for the program's sign-in and the
+// website's, so that neither adds to the other's allowance. Per account (the lower-cased e-mail)
+// and per address; every client of a household server may come from one address, so that limit
+// is looser.
+Throttle& signInAccountThrottle();
+Throttle& signInAddressThrottle();
+
 }  // namespace kw

@@ -40,23 +40,6 @@ bool useRecoveryCode(db::Database& db, int64_t userId, const std::string& code) 
     return false;
 }
 
-// Guessing is slowed per account and per address. Every client of a household server may come
-// from one address, so that limit is looser.
-Throttle& accountThrottle() {
-    static Throttle t({10, std::chrono::minutes(15), std::chrono::minutes(1), std::chrono::minutes(60)});
-    return t;
-}
-Throttle& addressThrottle() {
-    static Throttle t({100, std::chrono::minutes(15), std::chrono::minutes(1), std::chrono::minutes(15)});
-    return t;
-}
-
-// An unknown e-mail costs the same hashing as a known one, so timing does not tell them apart.
-const std::string& decoyHash() {
-    static const std::string hash = crypto::hashPassword(crypto::newToken());
-    return hash;
-}
-
 json login(Request& req) {
     const auto& body = req.body();
     auto email = trim(readText(body, "email").value_or(""));
@@ -67,7 +50,7 @@ json login(Request& req) {
 
     const auto accountKey = lower(email);
     const auto addressKey = req.ip();
-    auto wait = std::max(accountThrottle().waitSeconds(accountKey), addressThrottle().waitSeconds(addressKey));
+    auto wait = std::max(signInAccountThrottle().waitSeconds(accountKey), signInAddressThrottle().waitSeconds(addressKey));
     if (wait > 0) {
         req.note("warn", "auth", "Sign-in refused: too many attempts.");
         throw ApiError(429, tooManyAttemptsText(wait), {{"retry_after", wait}});
@@ -75,15 +58,15 @@ json login(Request& req) {
     // The log names the account when there is one, never what was typed.
     std::optional<int64_t> accountId;
     auto refuse = [&](const std::string& text, json flags = json::object()) {
-        accountThrottle().failed(accountKey);
-        addressThrottle().failed(addressKey);
+        signInAccountThrottle().failed(accountKey);
+        signInAddressThrottle().failed(addressKey);
         req.note("warn", "auth", "Sign-in failed: " + text, accountId);
         return ApiError(401, text, std::move(flags));
     };
 
     auto account = accounts::findLogin(req.db, email);
     if (!account) {
-        crypto::verifyPassword(decoyHash(), password);
+        crypto::verifyPassword(crypto::decoyPasswordHash(), password);
         throw refuse(kWrongLogin);
     }
     accountId = account->user.id;
@@ -118,7 +101,7 @@ json login(Request& req) {
         }
     }
 
-    accountThrottle().succeeded(accountKey);
+    signInAccountThrottle().succeeded(accountKey);
     auto token = crypto::newToken();
     accounts::addToken(req.db, user.id, crypto::tokenDigest(token), device.substr(0, 100));
     req.note("info", "auth", "Signed in.", user.id);

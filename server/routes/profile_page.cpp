@@ -108,24 +108,10 @@ private:
     std::unordered_map<std::string, WebSession> sessions_;
 };
 
-// The same limits as signing in to the program, counted apart from them.
-Throttle& accountThrottle() {
-    static Throttle t({10, std::chrono::minutes(15), std::chrono::minutes(1), std::chrono::minutes(60)});
-    return t;
-}
-Throttle& addressThrottle() {
-    static Throttle t({100, std::chrono::minutes(15), std::chrono::minutes(1), std::chrono::minutes(15)});
-    return t;
-}
 // Someone holding a signed-in browser must not be able to guess the password or codes here.
 Throttle& changeThrottle() {
     static Throttle t({5, std::chrono::minutes(15), std::chrono::minutes(1), std::chrono::minutes(60)});
     return t;
-}
-
-const std::string& decoyHash() {
-    static const std::string hash = crypto::hashPassword(crypto::newToken());
-    return hash;
 }
 
 std::string base32(const unsigned char* data, size_t size) {
@@ -349,7 +335,7 @@ void signIn(Visit& v, const httplib::Params& form) {
     }
     const auto accountKey = lower(email);
     const auto addressKey = v.req.remote_addr;
-    auto wait = std::max(accountThrottle().waitSeconds(accountKey), addressThrottle().waitSeconds(addressKey));
+    auto wait = std::max(signInAccountThrottle().waitSeconds(accountKey), signInAddressThrottle().waitSeconds(addressKey));
     if (wait > 0) {
         v.outcome = "Sign-in refused: too many attempts.";
         return showSignIn(v, 429, email, tooManyAttemptsText(wait));
@@ -358,9 +344,9 @@ void signIn(Visit& v, const httplib::Params& form) {
     if (login) v.userId = login->user.id;
     if (!login || !crypto::verifyPassword(login->passwordHash, password)) {
         // An unknown e-mail costs the same hashing as a known one.
-        if (!login) crypto::verifyPassword(decoyHash(), password);
-        accountThrottle().failed(accountKey);
-        addressThrottle().failed(addressKey);
+        if (!login) crypto::verifyPassword(crypto::decoyPasswordHash(), password);
+        signInAccountThrottle().failed(accountKey);
+        signInAddressThrottle().failed(addressKey);
         v.outcome = "Sign-in failed: wrong e-mail or password.";
         return showSignIn(v, 401, email, "Wrong e-mail or password.");
     }
@@ -379,7 +365,7 @@ void signIn(Visit& v, const httplib::Params& form) {
         v.outcome = "Sign-in asked for the two-factor code.";
         return showCodeStep(v, 200);
     }
-    accountThrottle().succeeded(accountKey);
+    signInAccountThrottle().succeeded(accountKey);
     v.outcome = "Signed in.";
     showProfile(v, 200, Account{login->user, {}, {}, login->passwordHash});
 }
@@ -398,7 +384,7 @@ void signInCode(Visit& v, const httplib::Params& form) {
         return showSignIn(v, 401, {}, "Your sign-in has expired. Please sign in again.");
     }
     const auto accountKey = lower(login->user.email);
-    if (auto wait = accountThrottle().waitSeconds(accountKey); wait > 0) {
+    if (auto wait = signInAccountThrottle().waitSeconds(accountKey); wait > 0) {
         v.outcome = "Code refused: too many attempts.";
         return showCodeStep(v, 429, tooManyAttemptsText(wait));
     }
@@ -411,7 +397,7 @@ void signInCode(Visit& v, const httplib::Params& form) {
         bool fresh = (!login->totpLastStep || *step > *login->totpLastStep) &&
                      accounts::claimTotpStep(v.db, login->user.id, *step);
         if (fresh) {
-            accountThrottle().succeeded(accountKey);
+            signInAccountThrottle().succeeded(accountKey);
             WebSession s = *v.session;
             s.signedIn = true;
             s.codeMisses = 0;
@@ -424,8 +410,8 @@ void signInCode(Visit& v, const httplib::Params& form) {
     } else {
         error = "That code is not right — try again.";
     }
-    accountThrottle().failed(accountKey);
-    addressThrottle().failed(v.req.remote_addr);
+    signInAccountThrottle().failed(accountKey);
+    signInAddressThrottle().failed(v.req.remote_addr);
     v.session->codeMisses++;
     if (v.session->codeMisses >= kCodeTries) {
         endSession(v);

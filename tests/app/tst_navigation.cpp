@@ -213,14 +213,25 @@ private slots:
         QVERIFY(s.router.tabBarVisible());
     }
 
-    // Pages come from the route table and the files that exist; a location no route matches
-    // gets the "Page not found" page, a route whose page is not there yet the placeholder.
+    // Pages come from the route table and the module's files: every route has its own page, and
+    // a location no route matches gets the "Page not found" page.
     void pageFilesFollowTheRouteTable()
     {
         Shell s;
         QCOMPARE(s.router.pageUrl(routes::match(QStringLiteral("/")).page), QStringLiteral("qrc:/Kettlewise/screens/LibraryScreen.qml"));
-        QCOMPARE(s.router.pageUrl(routes::match(QStringLiteral("/no/such/page")).page), QStringLiteral("qrc:/Kettlewise/screens/UnknownScreen.qml"));
-        QCOMPARE(s.router.pageUrl(routes::match(QStringLiteral("/settings/home-automation")).page), QStringLiteral("qrc:/Kettlewise/screens/NotBuiltScreen.qml"));
+        const QString unknown = QStringLiteral("qrc:/Kettlewise/screens/UnknownScreen.qml");
+        QCOMPARE(s.router.pageUrl(routes::match(QStringLiteral("/no/such/page")).page), unknown);
+        for (const char *location :
+             {"/login", "/locked", "/cookbooks", "/plan", "/plan/preview", "/grocery", "/pantry", "/add", "/recipe/4",
+              "/recipe/4/cook", "/recipe/4/tidy", "/search", "/duplicates", "/use-it-up", "/fix-queue", "/fixqueue/4",
+              "/settings/profile", "/settings/users", "/kroger/cart", "/conduct/2026-12-18", "/hub", "/hub/recipe/4",
+              "/hub/user/ada", "/shopping", "/scan-barcode", "/receipt", "/shared-images", "/settings",
+              "/settings/server", "/settings/logs", "/settings/household", "/settings/home-automation",
+              "/kroger/connect", "/import", "/import/jtr", "/import/site", "/import/sites"}) {
+            const RouteMatch m = routes::match(QString::fromLatin1(location));
+            QVERIFY2(m.known, location);
+            QCOMPARE(s.router.pageUrl(m.page), QStringLiteral("qrc:/Kettlewise/screens/%1.qml").arg(m.page));
+        }
     }
 };
 
