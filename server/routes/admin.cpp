@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "core/api.h"
+#include "core/url_encode.h"
 #include "core/html.h"
 #include "core/json_util.h"
 #include "core/web_form.h"
@@ -335,20 +336,7 @@ json postSettings(Request& req) {
 
 // ---- Checking the language model's key ----
 
-std::string pathSegment(const std::string& text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || c == ':') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
+std::string pathSegment(const std::string& text) { return percentEncode(text, ":"); }
 
 // Asks the service about the chosen model: a request that proves the key without costing any use.
 json llmTest(Request& req) {

@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "core/api.h"
+#include "core/url_encode.h"
 #include "core/clock.h"
 #include "core/html.h"
 #include "core/json_util.h"
@@ -52,20 +53,7 @@ Setup setupOf(db::Database& db, const ServerConfig& config) {
     return s;
 }
 
-std::string formEncode(const std::string& text) {
-    std::string out;
-    static const char* hex = "0123456789ABCDEF";
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += char(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
+std::string formEncode(const std::string& text) { return percentEncode(text); }
 
 struct Reply {
     int status = 0;  // 0: no answer

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "core/api.h"
+#include "core/url_encode.h"
 #include "core/clock.h"
 #include "core/crypto.h"
 #include "core/html.h"
@@ -139,24 +140,8 @@ std::string newTotpSecret() {
     return secret;
 }
 
-// Everything but the unreserved characters, so an address with "?", "#" or "&" stays one label.
-std::string uriEscape(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
-
 std::string otpauthUri(const std::string& email, const std::string& secret) {
-    return std::string("otpauth://totp/") + kIssuer + ":" + uriEscape(email) + "?secret=" + secret +
+    return std::string("otpauth://totp/") + kIssuer + ":" + percentEncode(email) + "?secret=" + secret +
            "&issuer=" + kIssuer + "&digits=6&period=30";
 }
 

@@ -1,5 +1,6 @@
 // The household's recipe websites, the catalogue of known ones, and searching a site.
 #include "core/api.h"
+#include "core/url_encode.h"
 #include "core/json_util.h"
 #include "core/page_fetch.h"
 #include "db/database.h"
@@ -53,21 +54,7 @@ bool searchable(const std::string& searchUrl) {
 
 // Search words as one query component: everything but the unreserved characters is escaped,
 // so "&" or "#" in the words cannot end the parameter.
-std::string encodeQuery(const std::string& words) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : words) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-            c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
+std::string encodeQuery(const std::string& words) { return percentEncode(words); }
 
 // The fields a site is saved with, checked as the program sends them.
 sites::Fields readFields(const json& body) {
