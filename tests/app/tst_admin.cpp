@@ -249,6 +249,57 @@ private slots:
         QVERIFY(!waitTask(api::adminSettings(client(page))).llmHasKey);
     }
 
+    // Each page opened from the settings page comes back by Escape and by the back arrow, one
+    // and two pages deep; the keyboard walks the log from the search to the records; the pages
+    // keep inside a small window and a large one.
+    void goingInAndBack()
+    {
+        SignedIn page;
+        QVERIFY(page.start());
+        for (const char *row : {"settingsLogs", "settingsServer", "settingsUsers", "settingsHomeAutomation"}) {
+            page.state->router()->push(QStringLiteral("/settings"));
+            QTRY_VERIFY(page.find(row));
+            page.find(row)->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(&page.view, Qt::Key_Return);
+            QTRY_VERIFY(page.state->router()->location() != QLatin1String("/settings"));
+            QSignalSpy drawn(&page.view, &QQuickWindow::frameSwapped);
+            drawn.wait(500);
+            // Escape until the page is left: a field with the keyboard takes the first one.
+            for (int i = 0; i < 3 && page.state->router()->location() != QLatin1String("/settings"); ++i) {
+                QTest::keyClick(&page.view, Qt::Key_Escape);
+                QTest::qWait(50);
+            }
+            QTRY_COMPARE(page.state->router()->location(), QStringLiteral("/settings"));
+            // The keyboard is on the settings page again (on its first row), not lost.
+            QTRY_VERIFY2(page.find("settingsAccount") && page.find("settingsAccount")->hasActiveFocus(), row);
+            page.find(row)->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(&page.view, Qt::Key_Return);
+            QTRY_VERIFY(page.state->router()->location() != QLatin1String("/settings"));
+            drawn.wait(500);
+            clickItem(&page.view, page.find("backButton"));
+            QTRY_COMPARE(page.state->router()->location(), QStringLiteral("/settings"));
+            clickItem(&page.view, page.find("backButton"));
+            QTRY_COMPARE(page.state->router()->location(), QStringLiteral("/"));
+        }
+
+        QVERIFY(openPage(page, "/settings/logs", "adminLog0"));
+        QTRY_VERIFY(page.find("adminLogsSearch")->hasActiveFocus());
+        QTest::keyClick(&page.view, Qt::Key_Tab);
+        QTRY_VERIFY(page.find("adminLog0")->hasActiveFocus());
+        QTest::keyClick(&page.view, Qt::Key_Backtab);
+        QTRY_VERIFY(page.find("adminLogsSearch")->hasActiveFocus());
+        for (const QSize size : {QSize(420, 560), QSize(1600, 1000)}) {
+            page.view.resize(size);
+            QSignalSpy drawn(&page.view, &QQuickWindow::frameSwapped);
+            drawn.wait(500);
+            for (const char *name : {"adminLogsSearch", "adminLog0", "adminLogsStats"}) {
+                QQuickItem *item = page.find(name);
+                const QPointF left = item->mapToScene(QPointF(0, 0));
+                QVERIFY2(left.x() >= 0 && left.x() + item->width() <= size.width() + 1, name);
+            }
+        }
+    }
+
     // Every account but one's own has a menu; a member made admin shows the shield, a disabled
     // account is struck through; a member is refused with the server's words.
     void usersPage()
