@@ -13,8 +13,26 @@ T.Page {
     // The user has gone back from this page (it may be destroyed only later).
     signal leaving()
 
+    // Where the keyboard last was on this page: coming back to the page (another page was on
+    // top) returns it there rather than to the page's first control.
+    property Item keyboardWasOn: null
+    readonly property Item windowFocus: page.Window.activeFocusItem
+    onWindowFocusChanged: {
+        if (windowFocus && windowFocus !== page && page.visible && page.holds(windowFocus))
+            keyboardWasOn = windowFocus
+    }
+    function holds(item) {
+        for (let p = item.parent; p; p = p.parent) {
+            if (p === page)
+                return true
+        }
+        return false
+    }
+
     function takeFocus() {
-        if (initialFocus && initialFocus.visible && initialFocus.enabled) {
+        if (keyboardWasOn && keyboardWasOn.visible && keyboardWasOn.enabled && page.holds(keyboardWasOn)) {
+            keyboardWasOn.forceActiveFocus()
+        } else if (initialFocus && initialFocus.visible && initialFocus.enabled) {
             initialFocus.forceActiveFocus()
         } else {
             page.forceActiveFocus()

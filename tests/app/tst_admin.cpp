@@ -270,9 +270,8 @@ private slots:
                 QTest::qWait(50);
             }
             QTRY_COMPARE(page.state->router()->location(), QStringLiteral("/settings"));
-            // The keyboard is on the settings page again (on its first row), not lost.
-            QTRY_VERIFY2(page.find("settingsAccount") && page.find("settingsAccount")->hasActiveFocus(), row);
-            page.find(row)->forceActiveFocus(Qt::TabFocusReason);
+            // The keyboard is back on the row the page was opened from.
+            QTRY_VERIFY2(page.find(row) && page.find(row)->hasActiveFocus(), row);
             QTest::keyClick(&page.view, Qt::Key_Return);
             QTRY_VERIFY(page.state->router()->location() != QLatin1String("/settings"));
             drawn.wait(500);
